@@ -1,0 +1,227 @@
+#include "console/console.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console/file_errors.h"
+#include "console/program_end.h"
+#include "console/screen_image.h"
+
+namespace tillbok {
+
+namespace {
+
+constexpr double kTicksPerSecond = 18.2;
+// Half a tick of the PC clock.
+constexpr Duration kChirpToneLength{static_cast<long>(1e6 / kTicksPerSecond / 2)};
+// Before the closing sequence discards waiting keys.
+constexpr Duration kClosingDelay = std::chrono::milliseconds(500);
+// The largest image file worth reading: a full header and the largest length.
+constexpr std::size_t kLargestImageFile = kImageHeaderBytes + 0xFFFF;
+
+constexpr std::array<Tone, 8> kChirpTones = {{
+    {40, kChirpToneLength},
+    {440, kChirpToneLength},
+    {840, kChirpToneLength},
+    {1240, kChirpToneLength},
+    {1640, kChirpToneLength},
+    {2040, kChirpToneLength},
+    {2440, kChirpToneLength},
+    {2840, kChirpToneLength},
+}};
+
+}  // namespace
+
+std::span<const Tone> ChirpTones() { return kChirpTones; }
+
+Duration ChirpHold() { return kChirpToneLength * (kChirpTones.size() - 2); }
+
+int PauseTicks(int seconds) { return 18 * seconds + static_cast<int>(std::lround(seconds / 5.0)); }
+
+Duration PauseLength(int seconds) {
+  return Duration{static_cast<long>(std::lround(PauseTicks(seconds) * 1e6 / kTicksPerSecond))};
+}
+
+std::string SiteAddress(const std::source_location& site) {
+  std::string_view file = site.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  // FNV-1a over the file's own name and the line: stable across builds and
+  // checkouts, different for different sites.
+  std::uint32_t hash = 2166136261u;
+  auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 16777619u;
+  };
+  for (char c : file) mix(static_cast<unsigned char>(c));
+  for (std::uint32_t line = site.line(); line != 0; line >>= 8) mix(line & 0xFF);
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", hash >> 16, hash & 0xFFFF);
+  return text;
+}
+
+Console::Console(Device& device, std::filesystem::path data_dir)
+    : device_(device), data_dir_(std::move(data_dir)) {}
+
+void Console::ShowScreen(std::string_view image_name, Placement placement) {
+  const std::filesystem::path path = data_dir_ / image_name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FatalStop(FileErrorMessage(errno));
+  std::vector<std::uint8_t> bytes(kLargestImageFile);
+  std::size_t got = 0;
+  int read_error = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (read_error != 0) FatalStop(FileErrorMessage(read_error));
+  bytes.resize(got);
+  const int destination = placement == Placement::kTopLeft ? 0 : -1;
+  if (!CopyImage(bytes, destination, screen_)) FatalStop("Bad file mode");
+}
+
+void Console::ClearScreen() { screen_.Clear(); }
+
+void Console::SetColour(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 7) {
+    FatalStop("Illegal function call");
+  }
+  screen_.SetColour(foreground, background);
+}
+
+void Console::PrintAt(int row, int column, std::string_view text, LineEnd line_end) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    FatalStop("Illegal function call");
+  }
+  screen_.MoveCursor(row, column);
+  WriteText(text, line_end);
+}
+
+void Console::WriteText(std::string_view text, LineEnd line_end) {
+  screen_.WriteText(text);
+  if (line_end == LineEnd::kYes) screen_.LineEnd();
+}
+
+void Console::WriteNumber(std::string_view formatted, LineEnd line_end) {
+  screen_.WriteNumber(formatted);
+  if (line_end == LineEnd::kYes) screen_.LineEnd();
+}
+
+Key Console::PollKey() {
+  Present();
+  return device_.TakeKey();
+}
+
+Key Console::WaitKey() {
+  for (;;) {
+    if (Key key = PollKey(); !key.empty()) return key;
+    device_.WaitForInput(kKeyWakeInterval);
+  }
+}
+
+Key Console::WaitKeyOnScreen(std::string_view image_name, Placement placement) {
+  for (;;) {
+    ShowScreen(image_name, placement);
+    if (Key key = PollKey(); !key.empty()) return key;
+    device_.WaitForInput(kKeyWakeInterval);
+  }
+}
+
+void Console::Pause(int seconds) {
+  Present();
+  const Duration deadline = device_.Now() + PauseLength(seconds);
+  while (!device_.KeyWaiting()) {
+    const Duration now = device_.Now();
+    if (now >= deadline) return;
+    device_.WaitForInput(deadline - now);
+  }
+}
+
+void Console::Beep() { device_.Bell(); }
+
+void Console::Chirp() {
+  Present();
+  device_.PlayTones(kChirpTones);
+  device_.Delay(ChirpHold());
+}
+
+bool Console::PrinterLine(std::string_view text, LineEnd line_end) {
+  // The same rules as the screen: a text that does not fit the rest of the
+  // line starts a new one, and a character past column 80 wraps.
+  std::string bytes;
+  int column = printer_column_;
+  auto new_line = [&] {
+    bytes += "\r\n";
+    column = 1;
+  };
+  if (static_cast<int>(text.size()) > kColumns - column + 1 && column != 1) new_line();
+  for (char c : text) {
+    if (column > kColumns) new_line();
+    bytes.push_back(c);
+    ++column;
+  }
+  if (line_end == LineEnd::kYes) new_line();
+  if (!device_.SendToPrinter(bytes)) return false;
+  printer_column_ = column;
+  return true;
+}
+
+std::string Console::Today() {
+  const CalendarDate date = device_.Today();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return text;
+}
+
+void Console::CapsLockOn() { device_.SetCapsLock(true); }
+
+void Console::QuitProgram() {
+  screen_.SetColour(7, 0);
+  screen_.Clear();
+  Present();
+  throw ProgramEnd{kExitQuit};
+}
+
+void Console::FatalStop(std::string_view message, std::source_location site) {
+  screen_.LineEnd();
+  for (std::string_view piece :
+       {message, std::string_view(" in "), std::string_view("line "), std::string_view("0"),
+        std::string_view(" of "), std::string_view("module "), std::string_view("TILLBOK "),
+        std::string_view(" at address ")}) {
+    screen_.WriteText(piece);
+  }
+  screen_.WriteText(SiteAddress(site));
+  screen_.LineEnd();
+  CloseAndEnd();
+}
+
+void Console::Break() {
+  device_.DiscardKeys();
+  screen_.WriteText("*Break*");
+  CloseAndEnd();
+}
+
+void Console::CloseAndEnd() {
+  screen_.LineEnd();
+  screen_.WriteText("Hit any key to return to system");
+  Present();
+  device_.Delay(kClosingDelay);
+  device_.DiscardKeys();
+  WaitKey();
+  screen_.LineEnd();
+  Present();
+  throw ProgramEnd{kExitFatal};
+}
+
+}  // namespace tillbok

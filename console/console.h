@@ -1,0 +1,102 @@
+#pragma once
+
+#include <filesystem>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/device.h"
+#include "console/keys.h"
+#include "console/text_screen.h"
+
+namespace tillbok {
+
+enum class LineEnd { kNo, kYes };
+
+// Where ShowScreen puts an image: at the offset its header names, or from the
+// top-left cell whatever the header says ("placement 0").
+enum class Placement { kFromHeader, kTopLeft };
+
+// The console and printer operations every screen uses, over the cell model
+// and a Device. Files (screen images) are named relative to `data_dir`.
+class Console {
+ public:
+  Console(Device& device, std::filesystem::path data_dir);
+
+  TextScreen& screen() { return screen_; }
+  const TextScreen& screen() const { return screen_; }
+  Device& device() { return device_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+
+  // Copies the image file onto the screen; cursor and colours unchanged.
+  // FatalStop "File not found" when it is missing, "Bad file mode" (with what
+  // was read left on screen) when it is shorter than its header says.
+  void ShowScreen(std::string_view image_name, Placement placement = Placement::kFromHeader);
+  void ClearScreen();
+  void SetColour(int foreground, int background);
+  // Needs row 1-25 and column 1-80.
+  void PrintAt(int row, int column, std::string_view text, LineEnd line_end = LineEnd::kNo);
+  void WriteText(std::string_view text, LineEnd line_end = LineEnd::kNo);
+  // Writes a FormatUsing result: no move to the next row when it does not fit.
+  void WriteNumber(std::string_view formatted, LineEnd line_end = LineEnd::kNo);
+  void EndLine() { screen_.LineEnd(); }
+
+  // Empty when no key is waiting.
+  Key PollKey();
+  Key WaitKey();
+  // Shows the image again before every poll, so a vanished image stops the
+  // program even while it waits.
+  Key WaitKeyOnScreen(std::string_view image_name, Placement placement = Placement::kFromHeader);
+  // Waits `seconds` in ticks of the PC clock, or until a key is waiting,
+  // which stays for the next read.
+  void Pause(int seconds);
+
+  void Beep();
+  void Chirp();
+
+  // Writes a line to the printer by the 80-column rules, CR LF as line end.
+  // False on a printer fault; the line may then be sent again from its start.
+  [[nodiscard]] bool PrinterLine(std::string_view text, LineEnd line_end = LineEnd::kYes);
+
+  // Today's date as "MM-DD-YYYY".
+  std::string Today();
+  void CapsLockOn();
+
+  // Colours 7 on 0, a cleared screen, exit status 0.
+  [[noreturn]] void QuitProgram();
+  // The one-line failure report, then the closing sequence; ends the program
+  // with a non-zero status. The address names the calling site.
+  [[noreturn]] void FatalStop(std::string_view message,
+                              std::source_location site = std::source_location::current());
+  // Ctrl+C in typed entry: "*Break*", then the closing sequence.
+  [[noreturn]] void Break();
+
+  // Shows the screen as it is now (done before every wait).
+  void Present() { device_.Present(screen_); }
+
+ private:
+  [[noreturn]] void CloseAndEnd();
+
+  Device& device_;
+  std::filesystem::path data_dir_;
+  TextScreen screen_;
+  int printer_column_ = 1;
+};
+
+// The wait between wake-ups while a screen waits for a key.
+inline constexpr Duration kKeyWakeInterval = std::chrono::milliseconds(100);
+
+// The tones of Chirp, and how long Chirp holds the program (the last two
+// tones may still sound when it returns).
+std::span<const Tone> ChirpTones();
+Duration ChirpHold();
+
+// Pause's length: 18 ticks a second plus n / 5 rounded, at 18.2 ticks a second.
+int PauseTicks(int seconds);
+Duration PauseLength(int seconds);
+
+// The address FatalStop writes for a site: "XXXX:XXXX", the same for the same
+// source file and line in every build.
+std::string SiteAddress(const std::source_location& site);
+
+}  // namespace tillbok

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/text_screen.h"
+
+namespace tillbok {
+
+using Duration = std::chrono::microseconds;
+
+struct Tone {
+  int frequency_hz;
+  Duration length;
+};
+
+struct CalendarDate {
+  int year;
+  int month;  // 1-12
+  int day;    // 1-31
+};
+
+// Everything the register needs from the machine it runs on: the screen, the
+// keyboard, a clock, the speaker, the printer and the date. The terminal
+// implements it for real; tests use a scripted one.
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Shows the cell model to the user. Called before every wait for input.
+  virtual void Present(const TextScreen& screen) = 0;
+
+  // Takes the next key if one is waiting; empty when none is.
+  virtual Key TakeKey() = 0;
+  // True when a key is waiting; the key stays for the next TakeKey.
+  virtual bool KeyWaiting() = 0;
+  // Discards every key already waiting.
+  virtual void DiscardKeys() = 0;
+  // Keyboard Caps Lock: while on, letters arrive with their case swapped.
+  virtual void SetCapsLock(bool on) = 0;
+
+  // Returns when input may be waiting or `timeout` has passed, whichever is
+  // first; it may also return early for no reason.
+  virtual void WaitForInput(Duration timeout) = 0;
+  // Waits `length` whatever the keyboard does.
+  virtual void Delay(Duration length) = 0;
+  // A monotonic clock.
+  virtual Duration Now() = 0;
+
+  virtual void Bell() = 0;
+  // Starts the tones one after the other and returns at once.
+  virtual void PlayTones(std::span<const Tone> tones) = 0;
+
+  // Sends bytes to the line printer. False on a printer fault (not ready, out
+  // of paper, no device, a write that failed); part may have been printed.
+  [[nodiscard]] virtual bool SendToPrinter(std::string_view bytes) = 0;
+
+  virtual CalendarDate Today() = 0;
+};
+
+}  // namespace tillbok

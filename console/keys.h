@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tillbok {
+
+// A key value: one character for an ordinary key, or code 0 followed by the
+// PC scan code for an extended key. Empty when no key was waiting.
+using Key = std::string;
+
+inline constexpr char kEnterCode = 13;
+inline constexpr char kBackspaceCode = 8;
+inline constexpr char kTabCode = 9;
+inline constexpr char kEscapeCode = 27;
+inline constexpr char kBreakCode = 3;  // Ctrl+C
+
+// Extended keys: code 0, then the scan code.
+inline constexpr std::string_view ArrowLeft{"\0K", 2};
+inline constexpr std::string_view ArrowRight{"\0M", 2};
+inline constexpr std::string_view kArrowUp{"\0H", 2};
+inline constexpr std::string_view kArrowDown{"\0P", 2};
+inline constexpr std::string_view kHomeKey{"\0G", 2};
+inline constexpr std::string_view kEndKey{"\0O", 2};
+inline constexpr std::string_view kPageUpKey{"\0I", 2};
+inline constexpr std::string_view kPageDownKey{"\0Q", 2};
+inline constexpr std::string_view kInsertKey{"\0R", 2};
+inline constexpr std::string_view kDeleteKey{"\0S", 2};
+
+// F1 to F10 are scan codes 59 to 68 (";" to "D"); F11 and F12 are 133, 134.
+Key FunctionKey(int number);
+
+// What a PC keyboard delivers for a typed letter while Caps Lock is on: the
+// letter with its case swapped. Other keys are left as they are.
+Key ApplyCapsLock(Key key, bool caps_lock_on);
+
+}  // namespace tillbok

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tillbok {
+
+// " 7 " for 7, "-12 " for -12: the sign place, the digits, one blank.
+std::string IntegerText(std::int16_t value);
+
+// The value in a number picture such as "$#,###,###.##" or ".###": literals
+// before the field, "#" and "," places (a "," turns on grouping), "." and the
+// decimals. Rounds half away from zero after a 16-significant-digit
+// conversion; a number too wide for the field gets a leading "%", and one far
+// too wide the exponent form with "D".
+std::string FormatUsing(std::string_view picture, double value);
+
+}  // namespace tillbok

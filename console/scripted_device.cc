@@ -1,0 +1,102 @@
+#include "console/scripted_device.h"
+
+#include <algorithm>
+
+namespace tillbok {
+
+Script& Script::Type(std::string_view text) {
+  for (char c : text) Press(std::string_view(&c, 1));
+  return *this;
+}
+
+Script& Script::Press(std::string_view key) {
+  steps_.push_back(Step{Key(key), pending_delay_, nullptr});
+  pending_delay_ = Duration{0};
+  return *this;
+}
+
+Script& Script::Wait(Duration delay) {
+  pending_delay_ += delay;
+  return *this;
+}
+
+Script& Script::Then(std::function<void()> action) {
+  steps_.push_back(Step{Key(), Duration{0}, std::move(action)});
+  return *this;
+}
+
+ScriptedDevice::ScriptedDevice(Script script, CalendarDate today)
+    : script_(std::move(script)), today_(today) {}
+
+void ScriptedDevice::Present(const TextScreen& screen) {
+  screen_ = screen;
+  ++presents_;
+}
+
+std::optional<Duration> ScriptedDevice::NextArrival() {
+  auto& steps = script_.steps();
+  while (!steps.empty() && steps.front().action) {
+    auto action = std::move(steps.front().action);
+    steps.pop_front();
+    action();
+  }
+  if (steps.empty()) return std::nullopt;
+  return last_taken_ + steps.front().delay;
+}
+
+Key ScriptedDevice::TakeKey() {
+  const std::optional<Duration> arrival = NextArrival();
+  if (!arrival) throw ScriptEnded{};
+  if (*arrival > now_) return Key();
+  Key key = std::move(script_.steps().front().key);
+  script_.steps().pop_front();
+  last_taken_ = now_;
+  return key;
+}
+
+bool ScriptedDevice::KeyWaiting() {
+  const std::optional<Duration> arrival = NextArrival();
+  return arrival && *arrival <= now_;
+}
+
+void ScriptedDevice::DiscardKeys() {
+  while (KeyWaiting()) {
+    script_.steps().pop_front();
+    last_taken_ = now_;
+  }
+}
+
+void ScriptedDevice::WaitForInput(Duration timeout) {
+  const std::optional<Duration> arrival = NextArrival();
+  if (!arrival) {
+    now_ += timeout;  // nothing more will come: the wait runs its time
+  } else if (*arrival > now_) {
+    now_ = std::min(*arrival, now_ + timeout);
+  }
+}
+
+void ScriptedDevice::PlayTones(std::span<const Tone> tones) {
+  Duration at = now_;
+  for (const Tone& tone : tones) {
+    tones_.push_back({at, tone});
+    at += tone.length;
+  }
+}
+
+bool ScriptedDevice::SendToPrinter(std::string_view bytes) {
+  if (printer_failures_ > 0) {
+    --printer_failures_;
+    ++printer_faults_;
+    return false;
+  }
+  printed_ += bytes;
+  return true;
+}
+
+std::size_t ScriptedDevice::keys_left() const {
+  const auto& steps = script_.steps();
+  return static_cast<std::size_t>(
+      std::count_if(steps.begin(), steps.end(), [](const Script::Step& s) { return !s.action; }));
+}
+
+}  // namespace tillbok

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/device.h"
+
+namespace tillbok {
+
+// Thrown when the program waits for a key and the script has none left: the
+// scenario is over and the test may look at the screen and files.
+struct ScriptEnded {};
+
+// A keyboard script: keys, each arriving a given virtual time after the key
+// before it was taken, and actions run at their place in it.
+class Script {
+ public:
+  // Each character of `text` as one key.
+  Script& Type(std::string_view text);
+  // One key value (for example ArrowLeft or a control code).
+  Script& Press(std::string_view key);
+  // The next key arrives this long after the one before was taken (or after
+  // the start, for the first key).
+  Script& Wait(Duration delay);
+  // Runs `action` (delete a file, fill a disk) when the program reaches this
+  // place of the script.
+  Script& Then(std::function<void()> action);
+
+  struct Step {
+    Key key;  // empty for an action
+    Duration delay{0};
+    std::function<void()> action;
+  };
+  std::deque<Step>& steps() { return steps_; }
+  const std::deque<Step>& steps() const { return steps_; }
+
+ private:
+  std::deque<Step> steps_;
+  Duration pending_delay_{0};
+};
+
+// The Device of the scenario tests: keys from a Script on a virtual clock, so
+// a pause costs no real time; bells, tones and printer bytes are recorded.
+class ScriptedDevice : public Device {
+ public:
+  explicit ScriptedDevice(Script script, CalendarDate today = {2026, 12, 23});
+
+  void Present(const TextScreen& screen) override;
+  Key TakeKey() override;
+  bool KeyWaiting() override;
+  void DiscardKeys() override;
+  void SetCapsLock(bool on) override { caps_lock_ = on; }
+  void WaitForInput(Duration timeout) override;
+  void Delay(Duration length) override { now_ += length; }
+  Duration Now() override { return now_; }
+  void Bell() override { bells_.push_back(now_); }
+  void PlayTones(std::span<const Tone> tones) override;
+  bool SendToPrinter(std::string_view bytes) override;
+  CalendarDate Today() override { return today_; }
+
+  // The next `count` sends to the printer fail and print nothing.
+  void FailPrinter(int count) { printer_failures_ = count; }
+
+  // The screen as last presented (what the user saw).
+  const TextScreen& screen() const { return screen_; }
+  int presents() const { return presents_; }
+  bool caps_lock() const { return caps_lock_; }
+  const std::vector<Duration>& bells() const { return bells_; }
+  struct PlayedTone {
+    Duration at;
+    Tone tone;
+  };
+  const std::vector<PlayedTone>& tones() const { return tones_; }
+  const std::string& printed() const { return printed_; }
+  int printer_faults() const { return printer_faults_; }
+  // Keys of the script not yet taken.
+  std::size_t keys_left() const;
+
+ private:
+  // Runs the actions at the head of the script; the time the next key
+  // arrives, or nothing when the script holds no more keys.
+  std::optional<Duration> NextArrival();
+
+  Script script_;
+  CalendarDate today_;
+  Duration now_{0};
+  Duration last_taken_{0};
+  bool caps_lock_ = false;
+  TextScreen screen_;
+  int presents_ = 0;
+  std::vector<Duration> bells_;
+  std::vector<PlayedTone> tones_;
+  std::string printed_;
+  int printer_failures_ = 0;
+  int printer_faults_ = 0;
+};
+
+}  // namespace tillbok

@@ -1,0 +1,80 @@
+#include "console/text_screen.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tillbok {
+
+TextScreen::TextScreen() { Clear(); }
+
+std::string TextScreen::TextAt(int row, int column, int length) const {
+  std::string text;
+  for (int c = column; c < column + length && c <= kColumns; ++c) {
+    text.push_back(static_cast<char>(CharAt(row, c)));
+  }
+  return text;
+}
+
+void TextScreen::MoveCursor(int row, int column) {
+  assert(row >= 1 && row <= kRows && column >= 1 && column <= kColumns);
+  row_ = row;
+  column_ = column;
+}
+
+void TextScreen::SetColour(int foreground, int background) {
+  assert(foreground >= 0 && foreground <= 31 && background >= 0 && background <= 7);
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void TextScreen::Clear() {
+  const std::uint8_t attribute = Attribute(foreground_, background_);
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    cells_[i] = ' ';
+    cells_[i + 1] = attribute;
+  }
+  row_ = 1;
+  column_ = 1;
+}
+
+void TextScreen::WriteText(std::string_view text) {
+  const int columns_left = kColumns - column_ + 1;
+  if (static_cast<int>(text.size()) > columns_left && column_ != 1) LineEnd();
+  WriteNumber(text);
+}
+
+void TextScreen::WriteNumber(std::string_view text) {
+  for (char c : text) Store(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::Store(std::uint8_t character) {
+  if (column_ > kColumns) LineEnd();
+  const int offset = CellOffset(row_, column_);
+  cells_[offset] = character;
+  cells_[offset + 1] = Attribute(foreground_, background_);
+  ++column_;
+}
+
+void TextScreen::LineEnd() {
+  column_ = 1;
+  if (row_ >= kWindowLastRow) {
+    Scroll();
+    row_ = kWindowLastRow;
+  } else {
+    ++row_;
+  }
+}
+
+void TextScreen::Scroll() {
+  const int row_bytes = kColumns * 2;
+  std::copy(cells_.begin() + row_bytes, cells_.begin() + kWindowLastRow * row_bytes,
+            cells_.begin());
+  const std::uint8_t attribute = Attribute(foreground_, background_);
+  for (int c = 1; c <= kColumns; ++c) {
+    cells_[CellOffset(kWindowLastRow, c)] = ' ';
+    cells_[CellOffset(kWindowLastRow, c) + 1] = attribute;
+  }
+  ++scroll_count_;
+}
+
+}  // namespace tillbok
