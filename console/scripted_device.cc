@@ -21,7 +21,8 @@ Script& Script::Wait(Duration delay) {
 }
 
 Script& Script::Then(std::function<void()> action) {
-  steps_.push_back(Step{Key(), Duration{0}, std::move(action)});
+  steps_.push_back(Step{Key(), pending_delay_, std::move(action)});
+  pending_delay_ = Duration{0};
   return *this;
 }
 
@@ -36,8 +37,11 @@ void ScriptedDevice::Present(const TextScreen& screen) {
 std::optional<Duration> ScriptedDevice::NextArrival() {
   auto& steps = script_.steps();
   while (!steps.empty() && steps.front().action) {
+    const Duration due = last_taken_ + steps.front().delay;
+    if (due > now_) return due;  // the clock runs on to the action first
     auto action = std::move(steps.front().action);
     steps.pop_front();
+    last_taken_ = now_;
     action();
   }
   if (steps.empty()) return std::nullopt;

@@ -26,8 +26,8 @@ class Script {
   // The next key arrives this long after the one before was taken (or after
   // the start, for the first key).
   Script& Wait(Duration delay);
-  // Runs `action` (delete a file, fill a disk) when the program reaches this
-  // place of the script.
+  // Runs `action` (delete a file, fill a disk) at this place of the script,
+  // after the delay of a Wait before it.
   Script& Then(std::function<void()> action);
 
   struct Step {
@@ -81,8 +81,8 @@ class ScriptedDevice : public Device {
   std::size_t keys_left() const;
 
  private:
-  // Runs the actions at the head of the script; the time the next key
-  // arrives, or nothing when the script holds no more keys.
+  // Runs the actions at the head of the script that are due; the time of the
+  // next key or action, or nothing when the script holds no more.
   std::optional<Duration> NextArrival();
 
   Script script_;

@@ -1,0 +1,96 @@
+#include "console/typed_entry.h"
+
+#include <vector>
+
+#include "console/typed_number.h"
+
+namespace tillbok {
+
+namespace {
+
+// Where a typed character was echoed, so Backspace can blank it even after
+// the line wrapped or the window scrolled under it.
+struct EchoPlace {
+  int row;
+  int column;
+  std::uint64_t scrolls;
+};
+
+class LineEditor {
+ public:
+  explicit LineEditor(Console& console) : console_(console), screen_(console.screen()) {}
+
+  // Collects keys until Enter, then does the line end after it.
+  std::string Collect() {
+    for (;;) {
+      const Key key = console_.WaitKey();
+      if (key.size() != 1) continue;  // extended keys do not edit the line
+      const char c = key[0];
+      if (c == kEnterCode) {
+        screen_.LineEnd();
+        return line_;
+      }
+      if (c == kBreakCode) console_.Break();
+      if (c == kBackspaceCode) {
+        Erase();
+      } else if (c == kTabCode) {
+        do {
+          if (!Append(' ')) break;
+        } while (line_.size() % 8 != 0);
+      } else if (static_cast<unsigned char>(c) >= 32) {
+        Append(c);
+      }
+    }
+  }
+
+ private:
+  bool Append(char c) {
+    if (line_.size() >= kTypedLineLimit) {
+      console_.Beep();
+      return false;
+    }
+    line_.push_back(c);
+    console_.WriteText(std::string_view(&c, 1));
+    places_.push_back({screen_.row(), screen_.column() - 1, screen_.scroll_count()});
+    return true;
+  }
+
+  void Erase() {
+    if (line_.empty()) return;
+    line_.pop_back();
+    const EchoPlace place = places_.back();
+    places_.pop_back();
+    const auto scrolled = static_cast<int>(screen_.scroll_count() - place.scrolls);
+    const int row = place.row - scrolled;
+    if (row < 1) return;  // scrolled off the top: nothing left to blank
+    screen_.MoveCursor(row, place.column);
+    screen_.WriteText(" ");
+    screen_.MoveCursor(row, place.column);
+  }
+
+  Console& console_;
+  TextScreen& screen_;
+  std::string line_;
+  std::vector<EchoPlace> places_;
+};
+
+}  // namespace
+
+double AskNumber(Console& console) {
+  for (;;) {
+    console.WriteText("? ");
+    const TypedNumber number = ParseTypedNumber(LineEditor(console).Collect());
+    if (number.kind == TypedNumberKind::kNumber) return number.value;
+    console.EndLine();
+    if (number.kind == TypedNumberKind::kOverflow) {
+      console.WriteText("Overflow");
+      console.EndLine();
+    }
+    console.WriteText("Redo from start");
+    console.EndLine();
+  }
+}
+
+std::string AskLine(Console& console) { return LineEditor(console).Collect(); }
+
+}  // namespace tillbok

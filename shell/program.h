@@ -1,0 +1,20 @@
+#pragma once
+
+#include "console/console.h"
+#include "shell/state.h"
+
+namespace tillbok {
+
+// What every screen works on: the console and the program-wide values.
+struct Program {
+  Program(Device& device, std::filesystem::path data_dir) : console(device, std::move(data_dir)) {}
+
+  Console console;
+  State state;
+};
+
+// Back to the starting condition: every program-wide value 0 or empty, the
+// open record file closed, printer recovery off. The screen is left alone.
+void ResetState(Program& program);
+
+}  // namespace tillbok

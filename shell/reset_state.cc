@@ -1,0 +1,7 @@
+#include "shell/program.h"
+
+namespace tillbok {
+
+void ResetState(Program& program) { program.state = State{}; }
+
+}  // namespace tillbok

@@ -1,0 +1,46 @@
+#include "shell/run_program.h"
+
+#include "console/program_end.h"
+#include "shell/program.h"
+#include "shell/start.h"
+#include "shell/step.h"
+
+namespace tillbok {
+
+namespace {
+
+using StepFunction = Step (*)(Program&);
+
+constexpr struct {
+  Step step;
+  StepFunction run;
+} kSteps[] = {
+    {Step::kStart, Start},
+    {Step::kOpeningScreen, OpeningScreen},
+};
+
+StepFunction FindStep(Step step) {
+  for (const auto& entry : kSteps) {
+    if (entry.step == step) return entry.run;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int RunProgram(Device& device, const std::filesystem::path& data_dir) {
+  Program program(device, data_dir);
+  try {
+    Step step = Step::kStart;
+    for (;;) {
+      const StepFunction run = FindStep(step);
+      // A screen this build does not have yet ends the run as a quit would.
+      if (run == nullptr) program.console.QuitProgram();
+      step = run(program);
+    }
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+}
+
+}  // namespace tillbok

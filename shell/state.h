@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tillbok {
+
+// No sale is under alteration.
+inline constexpr int kNoAlteredSale = 11111;
+
+// The program-wide values the screens share. `ResetState` puts back a fresh
+// State, so every field's initial value is its reset value (0 or empty).
+struct State {
+  double TaxRate = 0;
+  std::string CompanyName;
+
+  double DaySalesTotal = 0;
+  std::int16_t DaySaleCount = 0;
+  double DayTaxTotal = 0;
+  double WorkTaxTotal = 0;
+  double ExemptTotal = 0;
+
+  double LastSavedAmount = 0;
+  int LastSavedSale = 0;
+  int NewSaleNumber = 0;
+  int CurrentSale = 0;
+  int AlteredSale = 0;
+  int ReceiptSale = 0;
+  int PrintsOnPage = 0;
+
+  std::string EntryMode;
+  std::string DateKey;
+  std::string OptionKey;
+  std::string ManualOrigin;
+  std::string NameSearchMode;
+  std::string DateSearchMode;
+
+  // Printing a receipt arms the printer recovery until the next reset.
+  bool PrinterRecoveryArmed = false;
+};
+
+}  // namespace tillbok

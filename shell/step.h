@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tillbok {
+
+// The screens and entry points that control passes between. A step runs
+// until it knows where control goes and returns the name of the next step;
+// only the step loop knows which function runs each one.
+enum class Step {
+  kStart,
+  kOpeningScreen,
+  kMainMenu,
+  kTaxRateScreen,
+  kManual,
+};
+
+}  // namespace tillbok

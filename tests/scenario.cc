@@ -1,0 +1,26 @@
+#include "tests/scenario.h"
+
+#include "shell/run_program.h"
+
+namespace tillbok {
+
+Scenario::Scenario() {
+  for (const auto& image : std::filesystem::directory_iterator(TILLBOK_SCREENS_DIR)) {
+    std::filesystem::copy_file(image.path(), dir() / image.path().filename());
+  }
+}
+
+std::optional<int> Scenario::Run(Script script) {
+  device_ = std::make_unique<ScriptedDevice>(std::move(script));
+  try {
+    return RunProgram(*device_, dir());
+  } catch (const ScriptEnded&) {
+    return std::nullopt;
+  }
+}
+
+std::string BuiltImage(std::string_view name) {
+  return ReadBytes(std::filesystem::path(TILLBOK_SCREENS_DIR) / name);
+}
+
+}  // namespace tillbok

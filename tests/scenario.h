@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/scripted_device.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+
+// A whole run of the register on the scripted device, in a fresh folder that
+// holds the built screen images and nothing else.
+class Scenario : public ::testing::Test {
+ protected:
+  Scenario();
+
+  // Runs the program until it ends (its exit status) or waits for a key the
+  // script does not have (nothing).
+  std::optional<int> Run(Script script);
+
+  ScriptedDevice& device() { return *device_; }
+  // What the user saw last.
+  const TextScreen& screen() const { return device_->screen(); }
+  std::string Text(int row, int column, int length) const {
+    return screen().TextAt(row, column, length);
+  }
+  std::uint8_t AttributeAt(int row, int column) const { return screen().AttributeAt(row, column); }
+
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  std::filesystem::path File(std::string_view name) const { return dir() / name; }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<ScriptedDevice> device_;
+};
+
+// The bytes of a built screen image.
+std::string BuiltImage(std::string_view name);
+
+}  // namespace tillbok

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/program_end.h"
+#include "console/screen_image.h"
+#include "tests/scenario.h"
+
+namespace tillbok {
+namespace {
+
+using std::chrono::milliseconds;
+
+using StartTest = Scenario;
+
+// The screen memory an image puts on screen from the top-left cell.
+std::string Cells(const std::string& image) { return image.substr(kImageHeaderBytes, 4000); }
+
+std::string Memory(const TextScreen& screen) {
+  const auto memory = screen.memory();
+  return std::string(memory.begin(), memory.end());
+}
+
+TEST_F(StartTest, StartsWithCapsLockTheChirpAndTheOpeningScreen) {
+  EXPECT_EQ(Run(Script()), std::nullopt);
+  EXPECT_TRUE(device().caps_lock());
+  ASSERT_EQ(device().tones().size(), 8u);
+  int hz = 40;
+  for (const auto& played : device().tones()) {
+    EXPECT_EQ(played.tone.frequency_hz, hz);
+    EXPECT_NEAR(std::chrono::duration<double>(played.tone.length).count(), 0.0275, 0.0005);
+    hz += 400;
+  }
+  EXPECT_EQ(device().tones().front().at, Duration{0});
+  EXPECT_TRUE(device().bells().empty());
+  EXPECT_EQ(Memory(screen()), Cells(BuiltImage("INITIAL.000")));
+  // The start touches no record file: only the images are in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+    EXPECT_NE(entry.path().extension(), ".REC") << entry.path();
+  }
+}
+
+TEST_F(StartTest, KeyPressedDuringTheChirpIsTakenByTheFirstPoll) {
+  EXPECT_EQ(Run(Script().Wait(milliseconds(50)).Type("Q")), std::nullopt);
+  ASSERT_EQ(device().bells().size(), 2u);
+  // The chirp holds the program; the key is answered as soon as it ends.
+  EXPECT_EQ(device().bells()[0], ChirpHold());
+  EXPECT_EQ(device().keys_left(), 0u);
+}
+
+TEST_F(StartTest, OpeningScreenBeepsTwiceForEveryOtherKey) {
+  static const struct {
+    const char* name;
+    std::string key;
+  } kCases[] = {
+      {"Q", "Q"},
+      {"lower-case 1-key neighbour", "q"},
+      {"lower-case letter", "m"},
+      {"arrow left", std::string(ArrowLeft)},
+      {"arrow right", std::string(ArrowRight)},
+      {"Enter", "\r"},
+      {"Escape", "\x1b"},
+      {"4", "4"},
+      {"F1", FunctionKey(1)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(Script().Press(c.key)), std::nullopt);
+    EXPECT_EQ(device().bells().size(), 2u);
+    EXPECT_EQ(device().tones().size(), 8u) << "only the start chirp";
+    EXPECT_EQ(Memory(screen()), Cells(BuiltImage("INITIAL.000")));
+  }
+}
+
+TEST_F(StartTest, ChoicesChirpAndLeaveTheOpeningScreen) {
+  for (const char* key : {"1", "2", "3"}) {
+    SCOPED_TRACE(key);
+    Run(Script().Type(key));
+    EXPECT_TRUE(device().bells().empty());
+    EXPECT_EQ(device().tones().size(), 16u) << "the start chirp and the choice's";
+    EXPECT_NE(Memory(screen()), Cells(BuiltImage("INITIAL.000")));
+  }
+}
+
+// The report line a fatal stop writes for `message`, up to the address.
+std::string ReportStart(std::string_view message) {
+  return std::string(message) + " in line 0 of module TILLBOK  at address ";
+}
+
+void ExpectAddress(const std::string& text) {
+  ASSERT_EQ(text.size(), 9u);
+  EXPECT_EQ(text[4], ':');
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    EXPECT_TRUE(std::isdigit(text[i]) || (text[i] >= 'A' && text[i] <= 'F')) << text;
+  }
+}
+
+TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
+  std::filesystem::remove(File("INITIAL.000"));
+  EXPECT_EQ(Run(Script().Type("X")), kExitFatal);
+  const std::string report = ReportStart("File not found");
+  EXPECT_EQ(Text(2, 1, static_cast<int>(report.size())), report);
+  ExpectAddress(Text(2, static_cast<int>(report.size()) + 1, 9));
+  EXPECT_EQ(Text(4, 1, 31), "Hit any key to return to system");
+  EXPECT_EQ(screen().row(), 5);
+}
+
+TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
+  const std::string image = BuiltImage("INITIAL.000");
+  WriteBytes(File("INITIAL.000"), image.substr(0, 7 + 480));
+  EXPECT_EQ(Run(Script().Type("X")), kExitFatal);
+  // Rows 1 to 3 came from the file; the report follows at the cursor.
+  EXPECT_EQ(Memory(screen()).substr(0, 160), Cells(image).substr(0, 160));
+  const std::string report = ReportStart("Bad file mode");
+  EXPECT_EQ(Text(2, 1, static_cast<int>(report.size())), report);
+}
+
+TEST_F(StartTest, HeaderShorterThanSevenBytesIsABadFileMode) {
+  WriteBytes(File("INITIAL.000"), std::string("\xFD\x00\xB8", 3));
+  EXPECT_EQ(Run(Script().Type("X")), kExitFatal);
+  EXPECT_EQ(Text(2, 1, 13), "Bad file mode");
+}
+
+TEST_F(StartTest, ImageThatVanishesWhileTheScreenWaitsStopsTheProgram) {
+  const auto image = File("INITIAL.000");
+  EXPECT_EQ(Run(Script()
+                    .Wait(milliseconds(3000))
+                    .Then([image] { std::filesystem::remove(image); })
+                    .Wait(milliseconds(3000))
+                    .Type("1")),
+            kExitFatal);
+  EXPECT_NE(Text(2, 1, 80).find("File not found"), std::string::npos) << Text(2, 1, 80);
+}
+
+TEST_F(StartTest, SameFailureSiteGivesTheSameAddress) {
+  std::filesystem::remove(File("INITIAL.000"));
+  Run(Script().Type("X"));
+  const std::string first = Text(2, 56, 9);
+  Run(Script().Type("X"));
+  EXPECT_EQ(Text(2, 56, 9), first);
+}
+
+}  // namespace
+}  // namespace tillbok
