@@ -11,9 +11,11 @@ std::string IntegerText(std::int16_t value);
 
 // The value in a number picture such as "$#,###,###.##" or ".###": literals
 // before the field, "#" and "," places (a "," turns on grouping), "." and the
-// decimals. Rounds half away from zero after a 16-significant-digit
-// conversion; a number too wide for the field gets a leading "%", and one far
-// too wide the exponent form with "D".
+// decimals; anything after the field is copied after the number. Rounds half
+// away from zero after a 16-significant-digit conversion; a number too wide
+// for the field gets a leading "%", and one far too wide the exponent form
+// with "D". A NaN or infinity (only a damaged file holds one) gives the
+// literals, "%" and blanks to the field's width.
 std::string FormatUsing(std::string_view picture, double value);
 
 }  // namespace tillbok

@@ -15,10 +15,12 @@ struct TypedNumber {
   double value;
 };
 
-// Reads a typed line as one number: blanks around it ignored; an optional
-// sign, digits with at most one point and an optional exponent ("E" or "D",
-// optional sign, digits); or an integer after "&H" (hexadecimal) or "&O"
-// (octal). An empty or blank line is 0.
+// Reads a typed line as one number: blanks and tabs around it ignored; an
+// optional sign, digits with at most one point and an optional exponent ("E"
+// or "D", either case, optional sign, digits); or an integer after "&H"
+// (hexadecimal) or "&O" (octal). An empty or blank line is 0. The value is
+// the double nearest the typed number, whatever its length; one too small
+// for a double is 0. Never depends on the locale.
 TypedNumber ParseTypedNumber(std::string_view line);
 
 }  // namespace tillbok
