@@ -68,8 +68,8 @@ TEST_F(ConsoleTest, CursorAndColoursSurviveShowingAnImage) {
   console_->PrintAt(7, 9, "x");
   console_->ShowScreen("ANY.IMG");
   console_->WriteText("y");
-  EXPECT_EQ(console_->screen().CharAt(7, 11), 'y');
-  EXPECT_EQ(console_->screen().AttributeAt(7, 11), Attribute(14, 1));
+  EXPECT_EQ(console_->screen().CharAt(7, 10), 'y');
+  EXPECT_EQ(console_->screen().AttributeAt(7, 10), Attribute(14, 1));
 }
 
 TEST_F(ConsoleTest, PauseLastsItsTicksWhenNoKeyComes) {
@@ -154,14 +154,14 @@ TEST_F(ConsoleTest, FatalStopReportsAtTheCursorDiscardsWaitingKeysAndWaitsForOne
   EXPECT_GE(device_->Now(), milliseconds(2000));
   // Each line end on row 24 scrolled the window.
   const TextScreen& screen = device_->screen();
-  EXPECT_EQ(screen.TextAt(21, 1, 53), "Disk full in line 0 of module TILLBOK  at address ");
+  EXPECT_EQ(screen.TextAt(21, 1, 50), "Disk full in line 0 of module TILLBOK  at address ");
   EXPECT_EQ(screen.TextAt(23, 1, 31), "Hit any key to return to system");
   EXPECT_EQ(screen.AttributeAt(23, 1), Attribute(15, 1));
   EXPECT_EQ(screen.row(), 24);
 }
 
 TEST_F(ConsoleTest, FatalStopReportPiecesWrapAsSeparateItems) {
-  Use(Script().Type("x"));
+  Use(Script().Wait(std::chrono::seconds(1)).Type("x"));
   console_->PrintAt(10, 60, "");
   EXPECT_THROW(console_->FatalStop(std::string(70, 'm')), ProgramEnd);
   const TextScreen& screen = device_->screen();

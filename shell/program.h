@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "console/console.h"
+#include "records/record_file.h"
 #include "shell/state.h"
 
 namespace tillbok {
@@ -11,6 +14,8 @@ struct Program {
 
   Console console;
   State state;
+  // The one open record file: opening another (emplace) closes it first.
+  std::optional<RecordFile> record_file;
 };
 
 // Back to the starting condition: every program-wide value 0 or empty, the

@@ -2,6 +2,9 @@
 
 namespace tillbok {
 
-void ResetState(Program& program) { program.state = State{}; }
+void ResetState(Program& program) {
+  program.state = State{};
+  program.record_file.reset();
+}
 
 }  // namespace tillbok

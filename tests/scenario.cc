@@ -6,6 +6,7 @@ namespace tillbok {
 
 Scenario::Scenario() {
   for (const auto& image : std::filesystem::directory_iterator(TILLBOK_SCREENS_DIR)) {
+    if (!image.is_regular_file()) continue;
     std::filesystem::copy_file(image.path(), dir() / image.path().filename());
   }
 }

@@ -85,6 +85,9 @@ TEST_F(StartTest, ChoicesChirpAndLeaveTheOpeningScreen) {
   }
 }
 
+// A fatal stop discards keys typed ahead of its report; this one comes after.
+Script KeyAfterTheReport() { return Script().Wait(std::chrono::seconds(5)).Type("X"); }
+
 // The report line a fatal stop writes for `message`, up to the address.
 std::string ReportStart(std::string_view message) {
   return std::string(message) + " in line 0 of module TILLBOK  at address ";
@@ -100,7 +103,7 @@ void ExpectAddress(const std::string& text) {
 
 TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
   std::filesystem::remove(File("INITIAL.000"));
-  EXPECT_EQ(Run(Script().Type("X")), kExitFatal);
+  EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
   const std::string report = ReportStart("File not found");
   EXPECT_EQ(Text(2, 1, static_cast<int>(report.size())), report);
   ExpectAddress(Text(2, static_cast<int>(report.size()) + 1, 9));
@@ -111,7 +114,7 @@ TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
 TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
   const std::string image = BuiltImage("INITIAL.000");
   WriteBytes(File("INITIAL.000"), image.substr(0, 7 + 480));
-  EXPECT_EQ(Run(Script().Type("X")), kExitFatal);
+  EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
   // Rows 1 to 3 came from the file; the report follows at the cursor.
   EXPECT_EQ(Memory(screen()).substr(0, 160), Cells(image).substr(0, 160));
   const std::string report = ReportStart("Bad file mode");
@@ -120,7 +123,7 @@ TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
 
 TEST_F(StartTest, HeaderShorterThanSevenBytesIsABadFileMode) {
   WriteBytes(File("INITIAL.000"), std::string("\xFD\x00\xB8", 3));
-  EXPECT_EQ(Run(Script().Type("X")), kExitFatal);
+  EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
   EXPECT_EQ(Text(2, 1, 13), "Bad file mode");
 }
 
@@ -137,9 +140,9 @@ TEST_F(StartTest, ImageThatVanishesWhileTheScreenWaitsStopsTheProgram) {
 
 TEST_F(StartTest, SameFailureSiteGivesTheSameAddress) {
   std::filesystem::remove(File("INITIAL.000"));
-  Run(Script().Type("X"));
+  Run(KeyAfterTheReport());
   const std::string first = Text(2, 56, 9);
-  Run(Script().Type("X"));
+  Run(KeyAfterTheReport());
   EXPECT_EQ(Text(2, 56, 9), first);
 }
 

@@ -1,0 +1,304 @@
+#include "console/terminal_device.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/cp437.h"
+#include "console/plain_glyphs.h"
+#include "console/program_end.h"
+
+namespace tillbok {
+
+namespace {
+
+// Long enough to tell a lone Escape from the start of a key's sequence when
+// typed on a local terminal.
+constexpr int kEscapeDelayMs = 25;
+// Terminals merge bells that come closer together than about this.
+constexpr Duration kBellGap = std::chrono::milliseconds(200);
+// How often the enlarge request looks at the terminal's size again.
+constexpr int kEnlargeWaitMs = 100;
+constexpr char kEnlargeRequest[] = "Please make this window at least 80 columns by 25 rows.";
+
+chtype LineCharacter(LineGlyph line, char ascii) {
+  switch (line) {
+    case LineGlyph::kNone:
+      break;
+    case LineGlyph::kHorizontal:
+      return ACS_HLINE;
+    case LineGlyph::kVertical:
+      return ACS_VLINE;
+    case LineGlyph::kUpperLeft:
+      return ACS_ULCORNER;
+    case LineGlyph::kUpperRight:
+      return ACS_URCORNER;
+    case LineGlyph::kLowerLeft:
+      return ACS_LLCORNER;
+    case LineGlyph::kLowerRight:
+      return ACS_LRCORNER;
+    case LineGlyph::kTeeRight:
+      return ACS_LTEE;
+    case LineGlyph::kTeeLeft:
+      return ACS_RTEE;
+    case LineGlyph::kTeeDown:
+      return ACS_TTEE;
+    case LineGlyph::kTeeUp:
+      return ACS_BTEE;
+    case LineGlyph::kCross:
+      return ACS_PLUS;
+    case LineGlyph::kBlock:
+      return ACS_BLOCK;
+    case LineGlyph::kCheckerboard:
+      return ACS_CKBOARD;
+    case LineGlyph::kBullet:
+      return ACS_BULLET;
+    case LineGlyph::kDiamond:
+      return ACS_DIAMOND;
+    case LineGlyph::kDegree:
+      return ACS_DEGREE;
+    case LineGlyph::kPlusMinus:
+      return ACS_PLMINUS;
+    case LineGlyph::kLessEqual:
+      return ACS_LEQUAL;
+    case LineGlyph::kGreaterEqual:
+      return ACS_GEQUAL;
+    case LineGlyph::kPi:
+      return ACS_PI;
+    case LineGlyph::kSterling:
+      return ACS_STERLING;
+    case LineGlyph::kArrowUp:
+      return ACS_UARROW;
+    case LineGlyph::kArrowDown:
+      return ACS_DARROW;
+    case LineGlyph::kArrowLeft:
+      return ACS_LARROW;
+    case LineGlyph::kArrowRight:
+      return ACS_RARROW;
+  }
+  return static_cast<unsigned char>(ascii);
+}
+
+// A terminfo string capability, empty when the terminal has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
+  return value;
+}
+
+// Waits up to `timeout_ms` for the terminal to send something. Ends the
+// program when the terminal has gone (hung up, closed), which would otherwise
+// report input ready for ever.
+void WaitForTerminal(int timeout_ms) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, timeout_ms) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    throw ProgramEnd{kExitFatal};
+  }
+}
+
+int TimeoutMs(Duration timeout) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 60'000));
+}
+
+}  // namespace
+
+TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
+    : restore_(STDOUT_FILENO), printer_(data_dir / "LPT1") {
+  // Only the character type: numbers keep being read and written the C way.
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  curses_ = newterm(nullptr, stdout, stdin);
+  if (curses_ == nullptr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
+  set_escdelay(kEscapeDelayMs);
+  raw();  // Ctrl+C is a key, not a signal
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  // Mouse reports are read (and dropped) whole by the key decoder; curses
+  // would take only their first bytes as a mouse key.
+  keyok(KEY_MOUSE, FALSE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  curs_set(1);
+  if (has_colors() && start_color() == OK) {
+    depth_ = DepthFor(COLORS, COLOR_PAIRS);
+    for (const ColourPair& pair : PairsFor(depth_)) {
+      init_pair(pair.pair, pair.foreground, pair.background);
+    }
+  }
+  UpdateUndoBytes();
+}
+
+TerminalDevice::~TerminalDevice() {
+  endwin();
+  delscreen(curses_);
+}
+
+std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path& data_dir) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw std::runtime_error("standard input and output must be a terminal");
+  }
+  return std::unique_ptr<TerminalDevice>(new TerminalDevice(data_dir));
+}
+
+void TerminalDevice::UpdateUndoBytes() {
+  std::string undo;
+  if (const std::string move = Capability("cup"); !move.empty()) {
+    undo += tiparm(move.c_str(), LINES - 1, 0);
+  }
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) undo += Capability(name);
+  restore_.SetUndoBytes(undo);
+}
+
+bool TerminalDevice::TooSmall() const { return LINES < kRows || COLS < kColumns; }
+
+void TerminalDevice::Present(const TextScreen& screen) {
+  const auto memory = screen.memory();
+  std::copy(memory.begin(), memory.end(), model_.begin());
+  model_row_ = screen.row();
+  model_column_ = std::min(screen.column(), kColumns);
+  has_model_ = true;
+  while (TooSmall()) {
+    ShowEnlargeRequest();
+    WaitForTerminal(kEnlargeWaitMs);
+    Pump();
+    // Keys typed at a screen the user cannot see are not acted on.
+    decoder_.Clear();
+  }
+  Draw();
+}
+
+void TerminalDevice::ShowEnlargeRequest() {
+  if (enlarge_request_shown_) return;
+  erase();
+  mvaddstr(0, 0, kEnlargeRequest);
+  refresh();
+  enlarge_request_shown_ = true;
+  shown_valid_ = false;
+}
+
+void TerminalDevice::Draw() {
+  bool changed = false;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const int at = CellOffset(row, column);
+      if (shown_valid_ && shown_[at] == model_[at] && shown_[at + 1] == model_[at + 1]) continue;
+      DrawCell(row, column, model_[at], model_[at + 1]);
+      changed = true;
+    }
+  }
+  if (changed || shown_row_ != model_row_ || shown_column_ != model_column_) {
+    move(model_row_ - 1, model_column_ - 1);
+    refresh();
+  }
+  shown_ = model_;
+  shown_row_ = model_row_;
+  shown_column_ = model_column_;
+  shown_valid_ = true;
+}
+
+void TerminalDevice::DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+  const CellLook look = LookFor(attribute, depth_);
+  attr_t attributes = A_NORMAL;
+  if (look.bold) attributes |= A_BOLD;
+  if (look.blink) attributes |= A_BLINK;
+  if (look.reverse) attributes |= A_REVERSE;
+  if (utf8_) {
+    const wchar_t glyph[2] = {look.blank ? L' ' : static_cast<wchar_t>(Cp437Glyph(character)),
+                              L'\0'};
+    cchar_t cell;
+    setcchar(&cell, glyph, attributes, look.pair, nullptr);
+    mvadd_wch(row - 1, column - 1, &cell);
+  } else {
+    const PlainGlyph plain = PlainGlyphFor(character);
+    const chtype glyph = look.blank ? ' ' : LineCharacter(plain.line, plain.ascii);
+    mvaddch(row - 1, column - 1, glyph | attributes | COLOR_PAIR(look.pair));
+  }
+}
+
+void TerminalDevice::Pump() {
+  for (;;) {
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    if (kind == ERR) break;
+    if (kind == KEY_CODE_YES) {
+      if (input == KEY_RESIZE) {
+        Resized();
+      } else {
+        decoder_.FeedKeyCode(static_cast<int>(input));
+      }
+    } else {
+      decoder_.FeedCharacter(static_cast<char32_t>(input));
+    }
+  }
+  decoder_.EndOfInput();
+  for (int refused = decoder_.TakeRefused(); refused > 0; --refused) Bell();
+}
+
+void TerminalDevice::Resized() {
+  // The terminal may have moved or lost what it showed: paint it all again.
+  clearok(curscr, TRUE);
+  shown_valid_ = false;
+  enlarge_request_shown_ = false;
+  UpdateUndoBytes();
+  if (TooSmall()) {
+    ShowEnlargeRequest();
+  } else if (has_model_) {
+    Draw();
+  }
+}
+
+Key TerminalDevice::TakeKey() {
+  Pump();
+  return decoder_.TakeKey();
+}
+
+bool TerminalDevice::KeyWaiting() {
+  Pump();
+  return decoder_.HasKey();
+}
+
+void TerminalDevice::DiscardKeys() {
+  Pump();
+  decoder_.Clear();
+}
+
+void TerminalDevice::WaitForInput(Duration timeout) {
+  Pump();
+  if (!decoder_.HasKey()) WaitForTerminal(TimeoutMs(timeout));
+}
+
+void TerminalDevice::Delay(Duration length) { std::this_thread::sleep_for(length); }
+
+Duration TerminalDevice::Now() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void TerminalDevice::Bell() {
+  const Duration since = Now() - last_bell_;
+  if (since < kBellGap) Delay(kBellGap - since);
+  beep();
+  last_bell_ = Now();
+}
+
+CalendarDate TerminalDevice::Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace tillbok

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+namespace tillbok {
+
+// Puts the terminal back as the program found it on the ways out that skip
+// the destructors: a signal sent from outside (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT), a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and
+// std::terminate. Each restores the terminal's settings and writes the bytes
+// that undo the screen's modes, then lets the signal take its default course,
+// so the exit status still shows it. One may be armed at a time.
+class TerminalRestore {
+ public:
+  // Remembers the settings of the terminal on `fd` as they are now (before
+  // curses changes them) and arms the handlers.
+  explicit TerminalRestore(int fd);
+  // Disarms: the handlers the program had before come back.
+  ~TerminalRestore();
+  TerminalRestore(const TerminalRestore&) = delete;
+  TerminalRestore& operator=(const TerminalRestore&) = delete;
+
+  // The bytes that undo what curses set up (colours and attributes, cursor,
+  // keypad mode, alternate screen); at most a few hundred.
+  void SetUndoBytes(std::string_view bytes);
+};
+
+}  // namespace tillbok

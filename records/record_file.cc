@@ -1,0 +1,201 @@
+#include "records/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "console/file_errors.h"
+
+namespace tillbok {
+
+namespace {
+
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+// Opens the file read-write, creating it owner-only when it is missing; -1
+// with errno set when neither works.
+int OpenOrCreate(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
+  // EEXIST: made meanwhile, or a link to a file not yet there; both open so.
+  if (fd < 0 && errno == EEXIST) fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, kOwnerOnly);
+  // The umask can only take bits away from 0600; this puts the owner's back.
+  if (fd >= 0) (void)::fchmod(fd, kOwnerOnly);
+  return fd;
+}
+
+// Reads up to `length` bytes at `offset`; the count read (short at the end of
+// the file), or -1 with errno set.
+long long ReadAt(int fd, char* bytes, std::size_t length, long long offset) {
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd, bytes + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(got);
+}
+
+// Writes all of `bytes` at `offset`; 0, or the error number of the failure.
+int WriteAt(int fd, std::string_view bytes, long long offset) {
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(offset + put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    put += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// 0, or the error number; a device that cannot be synchronised has nothing
+// held back to flush.
+int Flush(int fd) {
+  if (::fsync(fd) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+}  // namespace
+
+RecordFile::RecordFile(Console& console, const RecordFormat& format)
+    : console_(console), format_(format), buffer_(static_cast<std::size_t>(format.length), '\0') {
+  fd_ = OpenOrCreate((console.data_dir() / format.name).c_str());
+  if (fd_ < 0) {
+    // A missing file is created, so ENOENT here means the folder is missing.
+    console_.FatalStop(errno == ENOENT ? "Path not found" : FileErrorMessage(errno));
+  }
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void RecordFile::Fail(int error_number) { console_.FatalStop(FileErrorMessage(error_number)); }
+
+long long RecordFile::RecordOffset(int number) {
+  if (number < 1) console_.FatalStop("Bad record number");
+  return static_cast<long long>(number - 1) * format_.length;
+}
+
+void RecordFile::ReadRecord(int number) {
+  const long long offset = RecordOffset(number);
+  std::fill(buffer_.begin(), buffer_.end(), '\0');
+  if (ReadAt(fd_, buffer_.data(), buffer_.size(), offset) < 0) Fail(errno);
+}
+
+void RecordFile::WriteRecord(int number) {
+  const long long offset = RecordOffset(number);
+  struct stat before;
+  if (::fstat(fd_, &before) != 0) Fail(errno);
+  // What the file holds of this record now, put back if the write fails so
+  // that no record is left half old and half new.
+  const bool regular = S_ISREG(before.st_mode);
+  const long long old_size = regular ? static_cast<long long>(before.st_size) : 0;
+  std::string old_bytes;
+  if (offset < old_size) {
+    old_bytes.resize(
+        static_cast<std::size_t>(std::min<long long>(format_.length, old_size - offset)));
+    const long long got = ReadAt(fd_, old_bytes.data(), old_bytes.size(), offset);
+    if (got < 0) Fail(errno);
+    old_bytes.resize(static_cast<std::size_t>(got));
+  }
+  int error = WriteAt(fd_, buffer_, offset);
+  if (error == 0) error = Flush(fd_);
+  if (error == 0) return;
+  if (regular) {
+    (void)WriteAt(fd_, old_bytes, offset);
+    (void)::ftruncate(fd_, static_cast<off_t>(old_size));
+    (void)Flush(fd_);
+  }
+  Fail(error);
+}
+
+void RecordFile::SetField(Field field, std::string_view text) {
+  tillbok::SetField(buffer_, field, text);
+}
+
+std::string RecordFile::GetField(Field field) const { return tillbok::GetField(buffer_, field); }
+
+void RecordFile::SetBuffer(std::string_view record) {
+  if (record.size() != buffer_.size()) throw std::invalid_argument("record of the wrong length");
+  buffer_.assign(record);
+}
+
+void SetField(std::string& record, Field field, std::string_view text) {
+  if (field.offset < 0 || field.width < 0 ||
+      static_cast<std::size_t>(field.offset + field.width) > record.size()) {
+    throw std::out_of_range("field outside the record");
+  }
+  const std::size_t width = static_cast<std::size_t>(field.width);
+  const std::size_t kept = std::min(width, text.size());
+  record.replace(static_cast<std::size_t>(field.offset), kept, text.substr(0, kept));
+  record.replace(static_cast<std::size_t>(field.offset) + kept, width - kept, width - kept, ' ');
+}
+
+std::string GetField(std::string_view record, Field field) {
+  if (field.offset < 0 || field.width < 0 ||
+      static_cast<std::size_t>(field.offset + field.width) > record.size()) {
+    throw std::out_of_range("field outside the record");
+  }
+  return std::string(
+      record.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+}
+
+namespace {
+
+template <typename Bits>
+std::string LittleEndian(Bits bits) {
+  std::string bytes(sizeof(Bits), '\0');
+  for (std::size_t i = 0; i < sizeof(Bits); ++i) {
+    bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+template <typename Bits>
+Bits FromLittleEndian(std::string_view field) {
+  Bits bits = 0;
+  for (std::size_t i = 0; i < std::min(sizeof(Bits), field.size()); ++i) {
+    bits |= static_cast<Bits>(static_cast<std::uint8_t>(field[i])) << (8 * i);
+  }
+  return bits;
+}
+
+}  // namespace
+
+std::string EncodeReal(double value) { return LittleEndian(std::bit_cast<std::uint64_t>(value)); }
+
+double DecodeReal(std::string_view field) {
+  return std::bit_cast<double>(FromLittleEndian<std::uint64_t>(field));
+}
+
+std::string EncodeSingle(double value) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  // A double beyond a single's range has no single to convert to but infinity.
+  const float single =
+      std::abs(value) > kLargest ? (value > 0 ? kInfinity : -kInfinity) : static_cast<float>(value);
+  return LittleEndian(std::bit_cast<std::uint32_t>(single));
+}
+
+double DecodeSingle(std::string_view field) {
+  return std::bit_cast<float>(FromLittleEndian<std::uint32_t>(field));
+}
+
+}  // namespace tillbok

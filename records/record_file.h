@@ -1,0 +1,94 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace tillbok {
+
+// A run of bytes in a record, by its offset from the record's first byte.
+struct Field {
+  int offset;
+  int width;
+};
+
+// How a record file is laid out: its name (no directory part), its record
+// length and its fields, consecutive from byte 0 and filling the record.
+struct RecordFormat {
+  std::string_view name;
+  int length;
+  std::span<const Field> fields;
+};
+
+constexpr bool FieldsFillRecord(std::span<const Field> fields, int length) {
+  int offset = 0;
+  for (const Field& field : fields) {
+    if (field.offset != offset || field.width < 0) return false;
+    offset += field.width;
+  }
+  return offset == length;
+}
+
+// The one record of the files that hold a single record.
+inline constexpr int kOnlyRecord = 1;
+
+// A file of fixed-length records numbered from 1, in the console's data
+// folder, with a buffer of one record. Every failure ends the program through
+// FatalStop: "Bad record number" for a number below 1, otherwise the message
+// of the failing call's error number ("Disk full", "Permission denied", ...).
+// At most one is open: the program keeps it in `Program::record_file`.
+class RecordFile {
+ public:
+  // Opens the file for reading and writing, creating it empty and owner-only
+  // when it does not exist.
+  RecordFile(Console& console, const RecordFormat& format);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  const RecordFormat& format() const { return format_; }
+
+  // Fills the buffer with record `number`; bytes at or past the end of the
+  // file read as zeros. Never changes the file.
+  void ReadRecord(int number);
+  // Writes the whole buffer as record `number`, growing the file as needed,
+  // and flushes it to disk. A failed write puts back the record's old bytes
+  // and the file's old length before the program stops.
+  void WriteRecord(int number);
+
+  // The text left-justified in the field: blank-padded, or cut to its width.
+  void SetField(Field field, std::string_view text);
+  // Exactly the field's width of bytes, trailing blanks included.
+  std::string GetField(Field field) const;
+
+  std::string_view buffer() const { return buffer_; }
+  // Replaces the whole buffer; needs exactly one record's length of bytes.
+  void SetBuffer(std::string_view record);
+
+ private:
+  [[noreturn]] void Fail(int error_number);
+  long long RecordOffset(int number);
+
+  Console& console_;
+  RecordFormat format_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// A text set into a field of a record held as bytes, and read back.
+void SetField(std::string& record, Field field, std::string_view text);
+std::string GetField(std::string_view record, Field field);
+
+// The 8 IEEE-754 bytes of a double, least significant first; decoding reads
+// the first 8 bytes of a field (missing bytes count as zeros, so an empty
+// field is 0).
+std::string EncodeReal(double value);
+double DecodeReal(std::string_view field);
+// The same with the 4 bytes of a single; counts and sale numbers are stored
+// this way.
+std::string EncodeSingle(double value);
+double DecodeSingle(std::string_view field);
+
+}  // namespace tillbok

@@ -1,0 +1,314 @@
+#include "records/record_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+#include "records/record_test_support.h"
+
+namespace tillbok {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small file of 5-byte records: a 2-byte field and a 3-byte field.
+constexpr std::array<Field, 2> kSmallFields{{{0, 2}, {2, 3}}};
+constexpr RecordFormat kSmallFile{"SMALL.REC", 5, kSmallFields};
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  Program& program() { return test_.program; }
+  fs::path File(std::string_view name) const { return test_.dir.path() / name; }
+  RecordFile& Open(const RecordFormat& format = kSmallFile) {
+    return program().record_file.emplace(program().console, format);
+  }
+
+  TestProgram test_;
+};
+
+TEST(RecordEncodingTest, NumbersAreLittleEndianIeeeBytesPaddedWithBlanks) {
+  static const struct {
+    const char* name;
+    double value;
+    bool single;
+    int width;
+    std::string_view hex;
+  } kCases[] = {
+      {"12.5 real", 12.5, false, 12, "00 00 00 00 00 00 29 40 20 20 20 20"},
+      {"0 real", 0, false, 12, "00 00 00 00 00 00 00 00 20 20 20 20"},
+      {"0.8 tax in 10", 0.8, false, 10, "9A 99 99 99 99 99 E9 3F 20 20"},
+      {"-2 real, exactly 8", -2, false, 8, "00 00 00 00 00 00 00 C0"},
+      {"7 single", 7, true, 5, "00 00 E0 40 20"},
+      {"3 single", 3, true, 5, "00 00 40 40 20"},
+      {"9999 single", 9999, true, 5, "00 3C 1C 46 20"},
+  };
+  for (const auto& c : kCases) {
+    std::string record(static_cast<std::size_t>(c.width), '\xFF');
+    const Field field{0, c.width};
+    SetField(record, field, c.single ? EncodeSingle(c.value) : EncodeReal(c.value));
+    EXPECT_EQ(record, Bytes(c.hex)) << c.name;
+    const std::string stored = GetField(record, field);
+    EXPECT_EQ(c.single ? DecodeSingle(stored) : DecodeReal(stored), c.value) << c.name;
+  }
+  EXPECT_EQ(DecodeReal(""), 0);
+  EXPECT_EQ(DecodeSingle(""), 0);
+  EXPECT_EQ(DecodeSingle(EncodeSingle(1e300)), std::numeric_limits<double>::infinity())
+      << "beyond a single's range";
+}
+
+TEST(RecordEncodingTest, TextsAreCutOrBlankPaddedAndLeaveTheOtherFieldsAlone) {
+  const std::string long_text(74, 'N');
+  static const struct {
+    const char* name;
+    std::string text;
+    Field field;
+    std::string expected;
+  } kCases[] = {
+      {"74 characters in 74", long_text, {3, 74}, "___" + long_text + "___"},
+      {"74 characters cut to 20", long_text, {3, 20}, "___" + std::string(20, 'N') + "___"},
+      {"5 letters padded to 20", "SMITH", {3, 20}, "___SMITH" + std::string(15, ' ') + "___"},
+      {"empty text is all blanks", "", {3, 4}, "___    ___"},
+      {"zero-width field", "ABC", {3, 0}, "______"},
+  };
+  for (const auto& c : kCases) {
+    std::string record = "___" + std::string(static_cast<std::size_t>(c.field.width), '#') + "___";
+    SetField(record, c.field, c.text);
+    EXPECT_EQ(record, c.expected) << c.name;
+    EXPECT_EQ(GetField(record, c.field), c.expected.substr(3, c.field.width)) << c.name;
+  }
+}
+
+TEST_F(RecordFileTest, ShortFileReadsZerosPastItsEndAndStaysAsItWas) {
+  const std::string stored = "ABCDEFG";  // one record and two bytes of the next
+  WriteBytes(File("SMALL.REC"), stored);
+  RecordFile& file = Open();
+  static const struct {
+    int record;
+    std::string_view expected;
+  } kCases[] = {
+      {1, "ABCDE"},
+      {2, std::string_view("FG\0\0\0", 5)},
+      {3, std::string_view("\0\0\0\0\0", 5)},
+      {1000, std::string_view("\0\0\0\0\0", 5)},
+  };
+  for (const auto& c : kCases) {
+    file.ReadRecord(c.record);
+    EXPECT_EQ(file.buffer(), c.expected) << "record " << c.record;
+  }
+  file.ReadRecord(2);
+  EXPECT_EQ(file.GetField({0, 2}), "FG");
+  EXPECT_EQ(ReadBytes(File("SMALL.REC")), stored);
+}
+
+TEST_F(RecordFileTest, WritingPastTheEndGrowsByOneRecordAndInsideChangesOnlyThatRecord) {
+  WriteBytes(File("SMALL.REC"), "11111222223333344444");
+  RecordFile& file = Open();
+  file.SetField({0, 2}, "NE");
+  file.SetField({2, 3}, "W");
+  file.WriteRecord(5);
+  EXPECT_EQ(ReadBytes(File("SMALL.REC")), "11111222223333344444NEW  ");
+  file.SetBuffer("abcde");
+  file.WriteRecord(2);
+  EXPECT_EQ(ReadBytes(File("SMALL.REC")), "11111abcde3333344444NEW  ");
+  program().record_file.reset();
+
+  // Reopened, the record reads back as written.
+  Open().ReadRecord(5);
+  EXPECT_EQ(program().record_file->buffer(), "NEW  ");
+}
+
+TEST_F(RecordFileTest, WritingFarPastTheEndLeavesZerosBetween) {
+  RecordFile& file = Open();
+  file.SetBuffer("12345");
+  file.WriteRecord(3);
+  EXPECT_EQ(ReadBytes(File("SMALL.REC")), std::string(10, '\0') + "12345");
+}
+
+// The open descriptors of this process.
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST_F(RecordFileTest, OpeningAnotherFileClosesTheOneBefore) {
+  const int before = OpenDescriptors();
+  RecordFile& first = Open();
+  first.SetBuffer("first");
+  first.WriteRecord(1);
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  const std::array<Field, 1> fields{{{0, 3}}};
+  RecordFile& other = Open({"OTHER.REC", 3, fields});
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  EXPECT_EQ(other.format().name, "OTHER.REC");
+  EXPECT_EQ(ReadBytes(File("SMALL.REC")), "first");
+  program().record_file.reset();
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(RecordFileTest, MissingFileIsCreatedEmptyAndOwnerOnlyWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+    const std::string name = "MASK" + std::to_string(mask) + ".REC";
+    const mode_t before = ::umask(mask);
+    Open({name, 5, kSmallFields});
+    ::umask(before);
+    program().record_file.reset();
+    struct stat status;
+    ASSERT_EQ(::stat(File(name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "umask " << std::oct << mask;
+    EXPECT_EQ(status.st_size, 0) << name;
+  }
+}
+
+TEST(RecordNumberTest, NumberBelowOneIsABadRecordNumber) {
+  static const struct {
+    const char* name;
+    std::function<void(RecordFile&)> use;
+  } kCases[] = {
+      {"read 0", [](RecordFile& file) { file.ReadRecord(0); }},
+      {"write 0", [](RecordFile& file) { file.WriteRecord(0); }},
+      {"read -1", [](RecordFile& file) { file.ReadRecord(-1); }},
+      {"write -1", [](RecordFile& file) { file.WriteRecord(-1); }},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    WriteBytes(test.dir.path() / "SMALL.REC", "ABCDE");
+    RecordFile& file = test.program.record_file.emplace(test.program.console, kSmallFile);
+    file.SetBuffer("vwxyz");
+    EXPECT_EQ(FatalMessage(test.program, [&] { c.use(file); }), "Bad record number") << c.name;
+    EXPECT_EQ(ReadBytes(test.dir.path() / "SMALL.REC"), "ABCDE") << c.name;
+  }
+}
+
+// Runs `body` in a forked child and returns the text it hands back (the
+// child's own failures come back as text in angle brackets).
+std::string InChild(const std::function<std::string()>& body) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    std::string result;
+    try {
+      result = body();
+    } catch (...) {
+      result = "<exception in the child>";
+    }
+    (void)!::write(pipe_ends[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string result;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) result.append(chunk, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child did not exit>";
+  return result;
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST_F(RecordFileTest, ReadOnlyFileStopsWithPermissionDenied) {
+  const std::string stored = "ABCDEFGHIJ";
+  WriteBytes(File("SMALL.REC"), stored);
+  fs::permissions(File("SMALL.REC"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(test_.dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  const std::string message = InChild([&] {
+    // Root is not stopped by permission bits, so the child gives up root.
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return std::string("<could not drop root>");
+    }
+    // The file can be reached and read: only writing it is refused.
+    const int reader = ::open(File("SMALL.REC").c_str(), O_RDONLY);
+    if (reader < 0) return std::string("<file not readable>");
+    ::close(reader);
+    ScriptedDevice device(OneLateKey());
+    Program program(device, test_.dir.path());
+    return FatalMessage(program, [&] { program.record_file.emplace(program.console, kSmallFile); });
+  });
+  EXPECT_EQ(message, "Permission denied");
+  EXPECT_EQ(ReadBytes(File("SMALL.REC")), stored);
+}
+
+TEST_F(RecordFileTest, FilesThatCannotBeOpenedStopWithTheirMessage) {
+  static const struct {
+    const char* name;
+    std::function<void(const fs::path& dir)> arrange;
+    std::string_view message;
+  } kCases[] = {
+      {"a folder in its place",
+       [](const fs::path& dir) { fs::create_directory(dir / "SMALL.REC"); },
+       "Path/File access error"},
+      {"its folder gone", [](const fs::path& dir) { fs::remove_all(dir); }, "Path not found"},
+      {"a link into a missing folder",
+       [](const fs::path& dir) { fs::create_symlink(dir / "gone" / "X.REC", dir / "SMALL.REC"); },
+       "Path not found"},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    c.arrange(test.dir.path());
+    Program& program = test.program;
+    EXPECT_EQ(
+        FatalMessage(program, [&] { program.record_file.emplace(program.console, kSmallFile); }),
+        c.message)
+        << c.name;
+    EXPECT_FALSE(program.record_file.has_value()) << c.name;
+  }
+}
+
+TEST_F(RecordFileTest, FullDiskStopsWithDiskFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  fs::create_symlink("/dev/full", File("SMALL.REC"));
+  RecordFile& file = Open();
+  file.SetBuffer("ABCDE");
+  EXPECT_EQ(FatalMessage(program(), [&] { file.WriteRecord(1); }), "Disk full");
+}
+
+// A file-size limit makes the write stop part-way through the record, as a
+// full disk does; the record's old bytes and the file's old length come back.
+TEST_F(RecordFileTest, WriteStoppedPartWayLeavesEveryStoredByteAsItWas) {
+  static const struct {
+    const char* name;
+    std::string stored;
+    int record;
+  } kCases[] = {
+      {"appending a record", std::string(10, 'A'), 3},
+      {"over a partial last record", "AAAAABB", 2},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    const fs::path path = test.dir.path() / "SMALL.REC";
+    WriteBytes(path, c.stored);
+    const std::string message = InChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.stored.size() + 1, c.stored.size() + 1};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
+      Program& program = test.program;
+      RecordFile& file = program.record_file.emplace(program.console, kSmallFile);
+      file.SetBuffer("vwxyz");
+      return FatalMessage(program, [&] { file.WriteRecord(c.record); });
+    });
+    EXPECT_EQ(message, "Disk full") << c.name;
+    EXPECT_EQ(ReadBytes(path), c.stored) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tillbok

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+
+#include "records/record_file.h"
+#include "shell/program.h"
+
+namespace tillbok {
+
+// The one-record files of the running figures. Reals are 8 IEEE-754 bytes and
+// 4 blanks, counts 4-byte singles and a blank.
+
+// DAYTOTAL.REC: every stored sale's GrandTotal and SalesTax summed, and the
+// number of the newest sale.
+inline constexpr int kDayTotalsLength = 29;
+namespace day_totals_fields {
+inline constexpr Field kDaySalesTotal{0, 12};
+inline constexpr Field kDaySaleCount{12, 5};
+inline constexpr Field kDayTaxTotal{17, 12};
+inline constexpr std::array<Field, 3> kAll{kDaySalesTotal, kDaySaleCount, kDayTaxTotal};
+static_assert(FieldsFillRecord(kAll, kDayTotalsLength));
+}  // namespace day_totals_fields
+inline constexpr RecordFormat kDayTotalsFile{"DAYTOTAL.REC", kDayTotalsLength,
+                                             day_totals_fields::kAll};
+
+// EXEMPT1.REC: the SubTotal of every stored sale without tax, summed.
+inline constexpr int kExemptLength = 12;
+namespace exempt_fields {
+inline constexpr Field kExemptTotal{0, 12};
+inline constexpr std::array<Field, 1> kAll{kExemptTotal};
+static_assert(FieldsFillRecord(kAll, kExemptLength));
+}  // namespace exempt_fields
+inline constexpr RecordFormat kExemptFile{"EXEMPT1.REC", kExemptLength, exempt_fields::kAll};
+
+// LASTDOLL.REC: the GrandTotal and number of the sale saved last.
+inline constexpr int kLastSavedLength = 17;
+namespace last_saved_fields {
+inline constexpr Field kLastSavedAmount{0, 12};
+inline constexpr Field kLastSavedSale{12, 5};
+inline constexpr std::array<Field, 2> kAll{kLastSavedAmount, kLastSavedSale};
+static_assert(FieldsFillRecord(kAll, kLastSavedLength));
+}  // namespace last_saved_fields
+inline constexpr RecordFormat kLastSavedFile{"LASTDOLL.REC", kLastSavedLength,
+                                             last_saved_fields::kAll};
+
+// Each operation opens its file (closing any other), reads or writes record 1
+// and closes it. A count outside -32768..32767 in a file ends the program
+// with "Overflow"; disk failures end it as the record file layer says.
+
+// DaySalesTotal, DaySaleCount and DayTaxTotal from DAYTOTAL.REC.
+void ReadDayTotals(Program& program);
+// Adds the saved sale's amounts to DaySalesTotal and WorkTaxTotal, then
+// writes them with NewSaleNumber as the count.
+void UpdateDayTotals(Program& program, double grand_total, double sales_tax);
+
+// ExemptTotal from EXEMPT1.REC.
+void ReadExemptTotal(Program& program);
+// Adjusts ExemptTotal for the sale being saved, which is exempt when its tax
+// is exactly 0; under alteration (EntryMode "C") against the amounts still
+// stored for CurrentSale in SALES.REC, so it runs before the sale is stored.
+// Writes and rereads EXEMPT1.REC only when the case calls for it.
+void UpdateExemptTotal(Program& program, double sub_total, double sales_tax);
+
+// Writes LastSavedAmount with CurrentSale under alteration, else
+// NewSaleNumber, then rereads both into LastSavedAmount and LastSavedSale.
+void WriteLastSaved(Program& program);
+void ReadLastSaved(Program& program);
+// The last-saved line on row 10 of the entry screen for a new sale.
+void ShowLastSaved(Program& program);
+
+}  // namespace tillbok

@@ -1,0 +1,296 @@
+// The built program on a pseudo-terminal, read back through a terminal
+// emulator: what reaches the user's terminal, and what keys do there.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include <sys/wait.h>
+#include <termios.h>
+
+#include "console/cp437.h"
+#include "console/screen_image.h"
+#include "console/text_screen.h"
+#include "tests/temp_dir.h"
+#include "tests/terminal/pty_session.h"
+
+namespace tillbok {
+namespace {
+
+// The terminal palette number of each PC colour number: the PC counts blue
+// first, the terminal red first; brown is the terminal's dark yellow.
+constexpr std::array<int, 16> kPaletteOfPcColour = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                    8, 12, 10, 14, 9, 13, 11, 15};
+
+constexpr std::string_view kOpeningImage = "INITIAL.000";
+
+// A whole-screen image whose cells hold `codes` from the top-left cell on,
+// grey on black, the rest blanks.
+std::string ImageOf(std::string_view codes) {
+  std::string image = EncodeImageHeader({kImageMarker, kImageSegment, 0, kScreenBytes});
+  for (int cell = 0; cell < kRows * kColumns; ++cell) {
+    image.push_back(cell < static_cast<int>(codes.size()) ? codes[cell] : ' ');
+    image.push_back(static_cast<char>(Attribute(7, 0)));
+  }
+  return image;
+}
+
+// The offset after the escape sequence that starts at output[at] (an ESC).
+std::size_t SkipSequence(std::string_view output, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i >= output.size()) return i;
+  const unsigned char kind = output[i++];
+  if (kind == '[') {
+    while (i < output.size() && output[i] >= 0x20 && output[i] <= 0x3F) ++i;
+    return i < output.size() && output[i] >= 0x40 && output[i] <= 0x7E ? i + 1 : i;
+  }
+  if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
+    // A string: ends with BEL (OSC only) or ESC backslash.
+    while (i < output.size()) {
+      if (kind == ']' && output[i] == '\a') return i + 1;
+      if (output[i] == 0x1B && i + 1 < output.size() && output[i + 1] == '\\') return i + 2;
+      ++i;
+    }
+    return i;
+  }
+  while (kind >= 0x20 && kind <= 0x2F && i < output.size() && output[i] >= 0x20 &&
+         output[i] <= 0x2F) {
+    ++i;
+  }
+  return kind >= 0x20 && kind <= 0x2F ? i + 1 : i;
+}
+
+// Control characters that are neither part of an escape sequence nor CR, LF,
+// BS or BEL, and C1 controls or malformed UTF-8 outside the sequences.
+std::string StrayControls(std::string_view output) {
+  std::string stray;
+  std::size_t i = 0;
+  while (i < output.size()) {
+    const unsigned char byte = output[i];
+    if (byte == 0x1B) {
+      i = SkipSequence(output, i);
+      continue;
+    }
+    if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a' ||
+        (byte >= 0x20 && byte < 0x7F)) {
+      ++i;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      stray += "byte " + std::to_string(byte) + " at " + std::to_string(i) + "; ";
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence: lead byte and continuation bytes, not a C1 control.
+    const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+    bool valid = length != 0 && i + length <= output.size();
+    for (int k = 1; valid && k < length; ++k) valid = (output[i + k] & 0xC0) == 0x80;
+    if (valid && length == 2 && byte == 0xC2 && static_cast<unsigned char>(output[i + 1]) < 0xA0) {
+      valid = false;  // U+0080 to U+009F
+    }
+    if (!valid) {
+      stray += "bad UTF-8 at " + std::to_string(i) + "; ";
+      ++i;
+      continue;
+    }
+    i += length;
+  }
+  return stray;
+}
+
+class TerminalTest : public testing::Test {
+ protected:
+  TerminalTest() { CopyFiles(TILLBOK_SCREENS_DIR, shop_.path()); }
+
+  PtySession& Start(const PtyOptions& options = {}) {
+    session_.emplace(TILLBOK_PROGRAM, shop_.path(), options);
+    return *session_;
+  }
+
+  // The first cell where the terminal differs from the image, or empty when
+  // it shows the image: characters, colours and blinking.
+  std::string Difference(std::string_view image_name) const {
+    const std::string image = ReadBytes(shop_.path() / image_name);
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        const std::size_t at = kImageHeaderBytes + CellOffset(row, column);
+        const auto code = static_cast<std::uint8_t>(image[at]);
+        const auto attribute = static_cast<std::uint8_t>(image[at + 1]);
+        const ShownCell cell = session_->CellAt(row, column);
+        const char32_t glyph = Cp437Glyph(code);
+        const char32_t shown = cell.character == 0 ? U' ' : cell.character;
+        const bool blank = glyph == U' ' || glyph == U'\u00A0';
+        const std::string where =
+            "row " + std::to_string(row) + " column " + std::to_string(column) + ": ";
+        if (shown != glyph) return where + "shows " + Utf8(shown) + ", image has " + Utf8(glyph);
+        if (cell.background != kPaletteOfPcColour[(attribute >> 4) & 7]) {
+          return where + "background " + std::to_string(cell.background);
+        }
+        if (!blank && cell.foreground != kPaletteOfPcColour[attribute & 15]) {
+          return where + "foreground " + std::to_string(cell.foreground);
+        }
+        if (!blank && cell.blink != ((attribute & 0x80) != 0)) return where + "blinking";
+      }
+    }
+    return std::string();
+  }
+
+  bool ShowsImage(std::string_view image_name, milliseconds timeout = kPatience) {
+    return session_->WaitUntil([&] { return Difference(image_name).empty(); }, timeout);
+  }
+
+  // Types the keys and waits until `bells` more bells have rung; true when
+  // exactly that many rang and the program is still running.
+  bool TypeExpectingBells(std::string_view keys, int bells) {
+    const int expected = session_->bells() + bells;
+    session_->Type(keys);
+    session_->WaitUntil([&] { return session_->bells() >= expected; });
+    session_->Settle(milliseconds(300));
+    return session_->bells() == expected && session_->Running();
+  }
+
+  void ExpectTerminalRestored() {
+    EXPECT_FALSE(session_->alternate_screen());
+    EXPECT_TRUE(session_->cursor_visible());
+    EXPECT_TRUE(session_->PenIsDefault());
+    const unsigned modes = session_->local_modes();
+    EXPECT_TRUE(modes & ECHO) << "typing is not echoed";
+    EXPECT_TRUE(modes & ICANON) << "the terminal is left in raw mode";
+    EXPECT_TRUE(modes & ISIG) << "Ctrl+C no longer interrupts";
+  }
+
+  TempDir shop_;
+  std::optional<PtySession> session_;
+};
+
+TEST_F(TerminalTest, OpeningScreenShowsTheImageWithItsGlyphsAndColours) {
+  Start();
+  EXPECT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  EXPECT_TRUE(session_->alternate_screen());
+  EXPECT_EQ(StrayControls(session_->output()), "");
+}
+
+TEST_F(TerminalTest, UnchangedScreenIsNotWrittenAgain) {
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  session_->Settle();
+  // The image is read again ten times a second meanwhile.
+  const std::size_t written = session_->output().size();
+  session_->Read(milliseconds(1500));
+  EXPECT_EQ(session_->output().size(), written);
+}
+
+TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) {
+  static const struct {
+    const char* name;
+    std::string_view keys;
+    int bells;
+  } kCases[] = {
+      {"Q", "Q", 2},
+      {"q", "q", 2},
+      {"left arrow, application mode", "\x1bOD", 2},
+      {"left arrow, normal mode", "\x1b[D", 2},
+      {"F12", "\x1b[24~", 2},
+      {"lone Escape", "\x1b", 2},
+      {"Enter", "\r", 2},
+      {"Ctrl+C", "\x03", 2},
+      {"e acute, a code page letter", "é", 2},
+      {"euro sign, refused with one bell", "€", 1},
+      // Dropped whole: only the Q after them beeps.
+      {"unknown sequence", "\x1b[99~Q", 2},
+      {"mouse report", "\x1b[<0;10;5MQ", 2},
+      {"two keys in one read", "QQ", 4},
+  };
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  for (const auto& c : kCases) {
+    EXPECT_TRUE(TypeExpectingBells(c.keys, c.bells))
+        << c.name << ": " << session_->bells() << " bells in all";
+  }
+  EXPECT_TRUE(Difference(kOpeningImage).empty()) << Difference(kOpeningImage);
+}
+
+TEST_F(TerminalTest, ChoicesOnTheOpeningScreenLeadOnWithoutABeep) {
+  for (std::string_view key : {"1", "2", "3"}) {
+    SCOPED_TRACE(key);
+    Start();
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    session_->Type(key);
+    // The next screen, or a clean end where this build has none yet.
+    EXPECT_TRUE(session_->WaitUntil(
+        [&] { return !session_->Running() || !Difference(kOpeningImage).empty(); }));
+    if (const std::optional<int> status = session_->WaitForExit(milliseconds(0))) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    }
+    EXPECT_EQ(session_->bells(), 0);
+  }
+}
+
+TEST_F(TerminalTest, TerminalIsRestoredWhenTheProgramEnds) {
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  session_->Type("1");
+  session_->WaitUntil([&] { return !session_->Running() || !Difference(kOpeningImage).empty(); });
+  if (session_->Running()) session_->Type("Q");  // the main menu's quit
+  const std::optional<int> status = session_->WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  ExpectTerminalRestored();
+}
+
+TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+    SCOPED_TRACE(strsignal(signal));
+    Start();
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    kill(session_->pid(), signal);
+    const std::optional<int> status = session_->WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
+    ExpectTerminalRestored();
+  }
+}
+
+TEST_F(TerminalTest, ControlCodesInCellsReachTheTerminalOnlyAsGlyphs) {
+  std::string every_code;
+  for (int code = 0; code < 256; ++code) every_code.push_back(static_cast<char>(code));
+  WriteBytes(shop_.path() / kOpeningImage, ImageOf(every_code));
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  EXPECT_EQ(StrayControls(session_->output()), "");
+  EXPECT_TRUE(session_->WaitForText(1, 2, "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#"));
+  EXPECT_EQ(session_->CellAt(2, 48).character, U'⌂');  // code 127
+}
+
+TEST_F(TerminalTest, SmallTerminalAsksToBeEnlargedAndTheRegisterGoesOnWhenItIs) {
+  Start({.rows = 24, .columns = 79});
+  EXPECT_TRUE(
+      session_->WaitForText(1, 1, "Please make this window at least 80 columns by 25 rows."));
+  // Keys typed at the request are not acted on: "1" would leave the screen.
+  session_->Type("1");
+  session_->Settle(milliseconds(300));
+  session_->Resize(25, 80);
+  EXPECT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  EXPECT_TRUE(TypeExpectingBells("Q", 2));
+  session_->Resize(20, 100);
+  EXPECT_TRUE(
+      session_->WaitForText(1, 1, "Please make this window at least 80 columns by 25 rows."));
+}
+
+TEST_F(TerminalTest, WithoutUtf8BoxDrawingUsesTheLineDrawingSetAndTextStaysAscii) {
+  // ╔═╗ ║┼║ ╚═╝, é, ☺ and some text.
+  WriteBytes(shop_.path() / kOpeningImage,
+             ImageOf("\xC9\xCD\xBB \xBA\xC5\xBA \xC8\xCD\xBC \x82\x01 Sale"));
+  Start({.environment = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"}});
+  EXPECT_TRUE(session_->WaitForText(1, 1, "┌─┐ │┼│ └─┘ e@ Sale"));
+  for (unsigned char byte : session_->output()) {
+    ASSERT_LT(byte, 0x80) << "a byte outside ASCII reached the terminal";
+  }
+  EXPECT_EQ(StrayControls(session_->output()), "");
+}
+
+}  // namespace
+}  // namespace tillbok
