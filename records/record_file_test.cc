@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "records/record_test_support.h"
+#include "tests/child_process.h"
 
 namespace tillbok {
 namespace {
@@ -191,36 +192,6 @@ TEST(RecordNumberTest, NumberBelowOneIsABadRecordNumber) {
   }
 }
 
-// Runs `body` in a forked child and returns the text it hands back (the
-// child's own failures come back as text in angle brackets).
-std::string InChild(const std::function<std::string()>& body) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return "<no pipe>";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    std::string result;
-    try {
-      result = body();
-    } catch (...) {
-      result = "<exception in the child>";
-    }
-    (void)!::write(pipe_ends[1], result.data(), result.size());
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  std::string result;
-  char chunk[256];
-  for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) result.append(chunk, n);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child did not exit>";
-  return result;
-}
-
-constexpr uid_t kNobody = 65534;
-
 TEST_F(RecordFileTest, ReadOnlyFileStopsWithPermissionDenied) {
   const std::string stored = "ABCDEFGHIJ";
   WriteBytes(File("SMALL.REC"), stored);
@@ -230,11 +201,7 @@ TEST_F(RecordFileTest, ReadOnlyFileStopsWithPermissionDenied) {
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
   const std::string message = InChild([&] {
-    // Root is not stopped by permission bits, so the child gives up root.
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      return std::string("<could not drop root>");
-    }
+    if (!DropRoot()) return std::string("<could not drop root>");
     // The file can be reached and read: only writing it is refused.
     const int reader = ::open(File("SMALL.REC").c_str(), O_RDONLY);
     if (reader < 0) return std::string("<file not readable>");

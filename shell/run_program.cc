@@ -1,6 +1,8 @@
 #include "shell/run_program.h"
 
 #include "console/program_end.h"
+#include "settings/settings_screens.h"
+#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "shell/start.h"
 #include "shell/step.h"
@@ -11,12 +13,19 @@ namespace {
 
 using StepFunction = Step (*)(Program&);
 
+Step Quit(Program& program) { program.console.QuitProgram(); }
+
 constexpr struct {
   Step step;
   StepFunction run;
 } kSteps[] = {
     {Step::kStart, Start},
     {Step::kOpeningScreen, OpeningScreen},
+    {Step::kMainMenu, MainMenu},
+    {Step::kExtraScreen, ExtraScreen},
+    {Step::kTaxRateScreen, TaxRateScreen},
+    {Step::kCompanyNameScreen, CompanyNameScreen},
+    {Step::kQuit, Quit},
 };
 
 StepFunction FindStep(Step step) {

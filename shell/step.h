@@ -9,8 +9,13 @@ enum class Step {
   kStart,
   kOpeningScreen,
   kMainMenu,
+  kExtraScreen,
   kTaxRateScreen,
+  kCompanyNameScreen,
+  kEntrySetUp,
+  kRetrieveMenu,
   kManual,
+  kQuit,
 };
 
 }  // namespace tillbok

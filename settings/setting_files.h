@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "records/record_file.h"
+#include "shell/program.h"
+
+namespace tillbok {
+
+// TAX.REC: one 16-byte field, the rate's 8 IEEE-754 bytes and 8 blanks.
+inline constexpr int kTaxLength = 16;
+inline constexpr Field kTaxRateField{0, 16};
+inline constexpr std::array<Field, 1> kTaxFields{kTaxRateField};
+inline constexpr RecordFormat kTaxFile{"TAX.REC", kTaxLength, kTaxFields};
+
+// CONAME.REC: one 74-byte text field, the name blank-padded.
+inline constexpr int kCompanyNameLength = 74;
+inline constexpr Field kCompanyNameField{0, 74};
+inline constexpr std::array<Field, 1> kCompanyNameFields{kCompanyNameField};
+inline constexpr RecordFormat kCompanyNameFile{"CONAME.REC", kCompanyNameLength,
+                                               kCompanyNameFields};
+
+// Each opens its file (closing any other); a read closes it again. A file
+// without record 1 reads as zero bytes: rate 0, a name of 74 NUL characters.
+double ReadTaxRate(Program& program);
+void StoreTaxRate(Program& program, double rate);
+std::string ReadCompanyName(Program& program);
+// Stores the first 74 characters of `name`, blank-padded. The file stays open
+// until the next file is opened or the state is reset.
+void StoreCompanyName(Program& program, std::string_view name);
+
+}  // namespace tillbok

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "console/program_end.h"
+#include "console/screen_image.h"
+#include "records/record_file.h"
+#include "tests/child_process.h"
+#include "tests/scenario.h"
+
+namespace tillbok {
+namespace {
+
+using SettingsTest = Scenario;
+
+const std::string kEnter = "\r";
+
+std::string StoredRate(double rate) { return EncodeReal(rate) + std::string(8, ' '); }
+
+bool ShowsImage(const TextScreen& screen, std::string_view image) {
+  const auto memory = screen.memory();
+  return std::string(memory.begin(), memory.end()) ==
+         BuiltImage(image).substr(kImageHeaderBytes, kScreenBytes);
+}
+
+// The opening screen's "2", then the tax rate screen's "2" and the typed line.
+Script TypeRate(std::string_view line) {
+  return std::move(Script().Type("22").Type(line).Type(kEnter));
+}
+
+TEST_F(SettingsTest, TypedRateIsStoredAsTypedAndTheCompanyScreenFollows) {
+  static const struct {
+    const char* typed;
+    double stored;
+  } kCases[] = {{".08", 0.08}, {"6.5", 6.5}, {"", 0}, {"-1", -1}, {"8", 8}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Run(TypeRate(c.typed)), std::nullopt);
+    EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(c.stored));
+    EXPECT_TRUE(ShowsImage(screen(), "COMPANY.000"));
+  }
+}
+
+TEST_F(SettingsTest, RateIsTypedAtRowTwentyTwoInWhiteOnBlue) {
+  TextScreen while_typing;
+  Run(Script().Type("22.0").Then([&] { while_typing = device().screen(); }));
+  EXPECT_EQ(while_typing.TextAt(22, 39, 5), "? .0 ");
+  EXPECT_EQ(while_typing.AttributeAt(22, 41), Attribute(15, 1));
+  EXPECT_EQ(while_typing.AttributeAt(22, 39), Attribute(15, 1));
+}
+
+TEST_F(SettingsTest, RateThatIsNotANumberIsAskedAgain) {
+  EXPECT_EQ(Run(TypeRate("8%").Type(".07" + kEnter)), std::nullopt);
+  EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.07));
+}
+
+TEST_F(SettingsTest, KeepingTheRateLeavesTaxRecAlone) {
+  EXPECT_EQ(Run(Script().Type("21")), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(File("TAX.REC")));
+  EXPECT_TRUE(ShowsImage(screen(), "COMPANY.000"));
+  // The company screen's "1" goes to the main menu, which creates it empty.
+  EXPECT_EQ(Run(Script().Type("211")), std::nullopt);
+  EXPECT_EQ(std::filesystem::file_size(File("TAX.REC")), 0u);
+  EXPECT_EQ(std::filesystem::file_size(File("CONAME.REC")), 0u);
+}
+
+TEST_F(SettingsTest, WrongKeysChirpAndBeepOnceOnTheRateScreenTwiceOnTheNameScreen) {
+  Run(Script().Type("2X"));
+  EXPECT_EQ(device().bells().size(), 1u);
+  EXPECT_EQ(device().tones().size(), 24u);
+  Run(Script().Type("21X"));
+  EXPECT_EQ(device().bells().size(), 2u);
+  EXPECT_EQ(device().tones().size(), 24u) << "no chirp for the name screen's wrong key";
+  Run(Script().Type("2q"));
+  EXPECT_EQ(device().bells().size(), 1u) << "lower case is a wrong key";
+}
+
+TEST_F(SettingsTest, QuitFromEitherScreenStoresNothing) {
+  EXPECT_EQ(Run(Script().Type("2Q")), kExitQuit);
+  EXPECT_EQ(Run(Script().Type("21Q")), kExitQuit);
+  EXPECT_FALSE(std::filesystem::exists(File("TAX.REC")));
+  EXPECT_FALSE(std::filesystem::exists(File("CONAME.REC")));
+}
+
+// The opening screen's "2", keep the rate, then the name screen's "2" and
+// the typed name.
+Script TypeName(std::string_view name) {
+  return std::move(Script().Type("212").Type(name).Type(kEnter));
+}
+
+TEST_F(SettingsTest, TypedNameIsStoredBlankPaddedAndTheMainMenuFollows) {
+  static const struct {
+    const char* name;
+    std::string typed;
+    std::string stored;
+  } kCases[] = {
+      {"several words", "Corner Shop & Sons", "Corner Shop & Sons" + std::string(56, ' ')},
+      {"lower-case q", "q", "q" + std::string(73, ' ')},
+      {"Enter alone", "", std::string(74, ' ')},
+      {"80 characters, leading blanks kept", "  " + std::string(78, 'N'),
+       "  " + std::string(72, 'N')},
+      {"a CP437 letter", "Caf\x82", "Caf\x82" + std::string(70, ' ')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(File("CONAME.REC"), std::string(74, 'x'));
+    EXPECT_EQ(Run(TypeName(c.typed)), std::nullopt);
+    EXPECT_EQ(ReadBytes(File("CONAME.REC")), c.stored);
+    EXPECT_TRUE(ShowsImage(screen(), "SALES.001"));
+  }
+}
+
+TEST_F(SettingsTest, NameEntryClearsItsAreaInYellowOnBlack) {
+  TextScreen while_typing;
+  Run(Script().Type("212Ab").Then([&] { while_typing = device().screen(); }));
+  EXPECT_EQ(while_typing.TextAt(22, 4, 74), "Ab" + std::string(72, ' '));
+  EXPECT_EQ(while_typing.AttributeAt(22, 4), Attribute(14, 0));
+  EXPECT_EQ(while_typing.AttributeAt(22, 77), Attribute(14, 0));
+  EXPECT_EQ(while_typing.row(), 22);
+  EXPECT_EQ(while_typing.column(), 6);
+}
+
+TEST_F(SettingsTest, NameQAloneQuitsWithoutStoring) {
+  WriteBytes(File("CONAME.REC"), "Old Name");
+  EXPECT_EQ(Run(TypeName("Q")), kExitQuit);
+  EXPECT_EQ(ReadBytes(File("CONAME.REC")), "Old Name");
+}
+
+// A fatal stop discards keys typed ahead of its report; this one comes after.
+Script& KeyAfterTheReport(Script& script) { return script.Wait(std::chrono::seconds(5)).Type("X"); }
+
+std::string ReportLine(const TextScreen& screen) {
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string text = screen.TextAt(row, 1, 80);
+    if (text.find(" in line 0 of module TILLBOK ") != std::string::npos) return text;
+  }
+  return "<no report>";
+}
+
+TEST_F(SettingsTest, FullDiskStopsTheRateAndLeavesTheFileAsItWas) {
+  std::filesystem::create_symlink("/dev/full", File("TAX.REC"));
+  Script script = TypeRate(".05");
+  EXPECT_EQ(Run(std::move(KeyAfterTheReport(script))), kExitFatal);
+  EXPECT_TRUE(ReportLine(screen()).starts_with("Disk full in ")) << ReportLine(screen());
+}
+
+TEST_F(SettingsTest, FolderInPlaceOfTheNameFileStopsTheMainMenu) {
+  std::filesystem::create_directory(File("CONAME.REC"));
+  WriteBytes(File("TAX.REC"), StoredRate(0.08));
+  Script script = Script().Type("1");
+  EXPECT_EQ(Run(std::move(KeyAfterTheReport(script))), kExitFatal);
+  EXPECT_TRUE(ReportLine(screen()).starts_with("Path/File access error in "))
+      << ReportLine(screen());
+  EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.08));
+}
+
+TEST_F(SettingsTest, ReadOnlyRateFileStopsWithPermissionDenied) {
+  WriteBytes(File("TAX.REC"), StoredRate(0.08));
+  std::filesystem::permissions(
+      File("TAX.REC"), std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir(), std::filesystem::perms::all);
+  const std::string report = InChild([&] {
+    if (!DropRoot()) return std::string("<could not drop root>");
+    Script script = TypeRate(".05");
+    if (Run(std::move(KeyAfterTheReport(script))) != kExitFatal) return std::string("<no stop>");
+    return ReportLine(screen());
+  });
+  EXPECT_TRUE(report.starts_with("Permission denied in ")) << report;
+  EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.08));
+}
+
+}  // namespace
+}  // namespace tillbok
