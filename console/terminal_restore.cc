@@ -25,8 +25,7 @@ constexpr std::array<int, 4> kOutsideSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT
 
 bool StartedIgnoring(int signal, const struct sigaction& old_action) {
   return old_action.sa_handler == SIG_IGN &&
-         std::find(kOutsideSignals.begin(), kOutsideSignals.end(), signal) !=
-             kOutsideSignals.end();
+         std::find(kOutsideSignals.begin(), kOutsideSignals.end(), signal) != kOutsideSignals.end();
 }
 
 // What a handler needs, set up before it can run: it may touch nothing else.
@@ -40,6 +39,8 @@ struct Saved {
 };
 
 Saved saved;
+// A stack of its own for the handlers, so a stack overflow still restores.
+alignas(16) std::array<char, 64 * 1024> handler_stack;
 std::atomic<bool> armed{false};
 std::atomic<bool> restored{false};
 
@@ -86,7 +87,11 @@ TerminalRestore::TerminalRestore(int fd) {
   restored = false;
   struct sigaction action {};
   action.sa_handler = RestoreAndRaise;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  stack_t stack{};
+  stack.ss_sp = handler_stack.data();
+  stack.ss_size = handler_stack.size();
+  ::sigaltstack(&stack, nullptr);
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     ::sigaction(kSignals[i], &action, &saved.old_actions[i]);
@@ -102,6 +107,9 @@ TerminalRestore::~TerminalRestore() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     ::sigaction(kSignals[i], &saved.old_actions[i], nullptr);
   }
+  stack_t no_stack{};
+  no_stack.ss_flags = SS_DISABLE;
+  ::sigaltstack(&no_stack, nullptr);
   armed = false;
 }
 

@@ -104,6 +104,7 @@ PtySession::PtySession(const std::filesystem::path& program, const std::filesyst
     // A crash test must not leave core files behind.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    for (int signal : options.ignored_signals) std::signal(signal, SIG_IGN);
     if (chdir(folder.c_str()) != 0) _exit(126);
     execve(program_path.c_str(), argv, envp.data());
     _exit(127);
@@ -124,8 +125,13 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
-  close(master_);
+  if (master_ >= 0) close(master_);
   vterm_free(vterm_);
+}
+
+void PtySession::HangUp() {
+  close(master_);
+  master_ = -1;
 }
 
 void PtySession::Type(std::string_view bytes) {
@@ -152,6 +158,7 @@ void PtySession::Resize(int rows, int columns) {
 }
 
 bool PtySession::Read(milliseconds wait) {
+  if (master_ < 0) return false;
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return true;
   char buffer[8192];

@@ -25,6 +25,8 @@ struct PtyOptions {
   int columns = 80;
   // The program's whole environment.
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  // Signals the program starts out ignoring (as under nohup).
+  std::vector<int> ignored_signals;
 };
 
 // One cell as the emulated terminal shows it. Colours are the terminal's
@@ -57,6 +59,8 @@ class PtySession {
   // Changes the terminal's size as a window manager would (the program gets
   // SIGWINCH).
   void Resize(int rows, int columns);
+  // Closes the terminal under the program, as closing its window does.
+  void HangUp();
 
   // Reads what the program writes for up to `wait`; false once it has closed
   // the terminal.

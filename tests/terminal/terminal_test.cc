@@ -234,7 +234,8 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenTheProgramEnds) {
   ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
   session_->Type("1");
   session_->WaitUntil([&] { return !session_->Running() || !Difference(kOpeningImage).empty(); });
-  if (session_->Running()) session_->Type("Q");  // the main menu's quit
+  // The main menu quits on "Q", which plain typing gives under Caps Lock.
+  if (session_->Running()) session_->Type("q");
   const std::optional<int> status = session_->WaitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
@@ -254,6 +255,18 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
   }
 }
 
+TEST_F(TerminalTest, ClosedTerminalEndsTheProgramEvenWhenItIgnoresTheHangup) {
+  PtyOptions nohup;
+  nohup.ignored_signals = {SIGHUP};
+  Start(nohup);
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  session_->HangUp();
+  // Rather than finding input ready for ever and spinning.
+  const std::optional<int> status = session_->WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+}
+
 TEST_F(TerminalTest, ControlCodesInCellsReachTheTerminalOnlyAsGlyphs) {
   std::string every_code;
   for (int code = 0; code < 256; ++code) every_code.push_back(static_cast<char>(code));
@@ -266,7 +279,10 @@ TEST_F(TerminalTest, ControlCodesInCellsReachTheTerminalOnlyAsGlyphs) {
 }
 
 TEST_F(TerminalTest, SmallTerminalAsksToBeEnlargedAndTheRegisterGoesOnWhenItIs) {
-  Start({.rows = 24, .columns = 79});
+  PtyOptions small;
+  small.rows = 24;
+  small.columns = 79;
+  Start(small);
   EXPECT_TRUE(
       session_->WaitForText(1, 1, "Please make this window at least 80 columns by 25 rows."));
   // Keys typed at the request are not acted on: "1" would leave the screen.
@@ -284,7 +300,9 @@ TEST_F(TerminalTest, WithoutUtf8BoxDrawingUsesTheLineDrawingSetAndTextStaysAscii
   // ╔═╗ ║┼║ ╚═╝, é, ☺ and some text.
   WriteBytes(shop_.path() / kOpeningImage,
              ImageOf("\xC9\xCD\xBB \xBA\xC5\xBA \xC8\xCD\xBC \x82\x01 Sale"));
-  Start({.environment = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"}});
+  PtyOptions plain_locale;
+  plain_locale.environment = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"};
+  Start(plain_locale);
   EXPECT_TRUE(session_->WaitForText(1, 1, "┌─┐ │┼│ └─┘ e@ Sale"));
   for (unsigned char byte : session_->output()) {
     ASSERT_LT(byte, 0x80) << "a byte outside ASCII reached the terminal";
