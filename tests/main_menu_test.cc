@@ -26,12 +26,6 @@ std::set<std::string> RecordFiles(const std::filesystem::path& dir) {
   return names;
 }
 
-bool ShowsImage(const TextScreen& screen, std::string_view image) {
-  const auto memory = screen.memory();
-  return std::string(memory.begin(), memory.end()) ==
-         BuiltImage(image).substr(kImageHeaderBytes, kScreenBytes);
-}
-
 TEST_F(MainMenuTest, FirstEntryCreatesTheFiveEmptyFilesAndShowsTheMenu) {
   EXPECT_EQ(Run(Script().Type("1")), std::nullopt);
   EXPECT_EQ(RecordFiles(dir()), (std::set<std::string>{"CONAME.REC", "EXEMPT1.REC", "LASTDOLL.REC",
@@ -42,7 +36,7 @@ TEST_F(MainMenuTest, FirstEntryCreatesTheFiveEmptyFilesAndShowsTheMenu) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << name;
   }
-  EXPECT_TRUE(ShowsImage(screen(), "SALES.001"));
+  EXPECT_TRUE(ShowsImage("SALES.001"));
   EXPECT_TRUE(device().caps_lock());
 }
 
@@ -72,7 +66,7 @@ TEST_F(MainMenuTest, WrongKeyShowsTheNoticeForTwoSeconds) {
   EXPECT_EQ(during_notice.AttributeAt(5, 29), Attribute(15, 4));
   EXPECT_EQ(during_notice.AttributeAt(5, 52), Attribute(15, 4));
   // Then the menu is shown again over the notice and waits.
-  EXPECT_TRUE(ShowsImage(screen(), "SALES.001"));
+  EXPECT_TRUE(ShowsImage("SALES.001"));
   const Duration notice_start = device().bells()[0];
   EXPECT_GE(device().Now() - notice_start, PauseLength(2));
 }
@@ -95,19 +89,19 @@ TEST_F(MainMenuTest, LowerCaseLettersAreWrongKeys) {
 
 TEST_F(MainMenuTest, InformationScreenLeadsBackToTheMenuOrQuits) {
   EXPECT_EQ(Run(Script().Type("13")), std::nullopt);
-  EXPECT_TRUE(ShowsImage(screen(), "SALES.002"));
+  EXPECT_TRUE(ShowsImage("SALES.002"));
 
   // A wrong key there chirps and beeps once, with no notice.
   EXPECT_EQ(Run(Script().Type("13X")), std::nullopt);
   EXPECT_EQ(device().bells().size(), 1u);
-  EXPECT_TRUE(ShowsImage(screen(), "SALES.002"));
+  EXPECT_TRUE(ShowsImage("SALES.002"));
 
   // "M" runs the whole reload again: a file removed meanwhile comes back.
   const auto tax = File("TAX.REC");
   EXPECT_EQ(Run(Script().Type("13").Then([tax] { std::filesystem::remove(tax); }).Type("M")),
             std::nullopt);
   EXPECT_TRUE(std::filesystem::exists(tax));
-  EXPECT_TRUE(ShowsImage(screen(), "SALES.001"));
+  EXPECT_TRUE(ShowsImage("SALES.001"));
 
   EXPECT_EQ(Run(Script().Type("13Q")), kExitQuit);
 }

@@ -1,5 +1,6 @@
 #include "tests/scenario.h"
 
+#include "console/screen_image.h"
 #include "shell/run_program.h"
 
 namespace tillbok {
@@ -22,6 +23,12 @@ std::optional<int> Scenario::Run(Script script) {
 
 std::string BuiltImage(std::string_view name) {
   return ReadBytes(std::filesystem::path(TILLBOK_SCREENS_DIR) / name);
+}
+
+bool ShowsImage(const TextScreen& screen, std::string_view image) {
+  const auto memory = screen.memory();
+  return std::string(memory.begin(), memory.end()) ==
+         BuiltImage(image).substr(kImageHeaderBytes, kScreenBytes);
 }
 
 }  // namespace tillbok

@@ -12,6 +12,10 @@
 
 namespace tillbok {
 
+// True when `screen` holds exactly the cells of the built image, from the
+// top-left cell.
+bool ShowsImage(const TextScreen& screen, std::string_view image);
+
 // A whole run of the register on the scripted device, in a fresh folder that
 // holds the built screen images and nothing else.
 class Scenario : public ::testing::Test {
@@ -29,6 +33,8 @@ class Scenario : public ::testing::Test {
     return screen().TextAt(row, column, length);
   }
   std::uint8_t AttributeAt(int row, int column) const { return screen().AttributeAt(row, column); }
+  // True when the screen holds exactly the built image's cells.
+  bool ShowsImage(std::string_view image) const { return tillbok::ShowsImage(screen(), image); }
 
   const std::filesystem::path& dir() const { return dir_.path(); }
   std::filesystem::path File(std::string_view name) const { return dir() / name; }

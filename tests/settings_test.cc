@@ -18,12 +18,6 @@ const std::string kEnter = "\r";
 
 std::string StoredRate(double rate) { return EncodeReal(rate) + std::string(8, ' '); }
 
-bool ShowsImage(const TextScreen& screen, std::string_view image) {
-  const auto memory = screen.memory();
-  return std::string(memory.begin(), memory.end()) ==
-         BuiltImage(image).substr(kImageHeaderBytes, kScreenBytes);
-}
-
 // The opening screen's "2", then the tax rate screen's "2" and the typed line.
 Script TypeRate(std::string_view line) {
   return std::move(Script().Type("22").Type(line).Type(kEnter));
@@ -38,7 +32,7 @@ TEST_F(SettingsTest, TypedRateIsStoredAsTypedAndTheCompanyScreenFollows) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(Run(TypeRate(c.typed)), std::nullopt);
     EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(c.stored));
-    EXPECT_TRUE(ShowsImage(screen(), "COMPANY.000"));
+    EXPECT_TRUE(ShowsImage("COMPANY.000"));
   }
 }
 
@@ -58,7 +52,7 @@ TEST_F(SettingsTest, RateThatIsNotANumberIsAskedAgain) {
 TEST_F(SettingsTest, KeepingTheRateLeavesTaxRecAlone) {
   EXPECT_EQ(Run(Script().Type("21")), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(File("TAX.REC")));
-  EXPECT_TRUE(ShowsImage(screen(), "COMPANY.000"));
+  EXPECT_TRUE(ShowsImage("COMPANY.000"));
   // The company screen's "1" goes to the main menu, which creates it empty.
   EXPECT_EQ(Run(Script().Type("211")), std::nullopt);
   EXPECT_EQ(std::filesystem::file_size(File("TAX.REC")), 0u);
@@ -107,7 +101,7 @@ TEST_F(SettingsTest, TypedNameIsStoredBlankPaddedAndTheMainMenuFollows) {
     WriteBytes(File("CONAME.REC"), std::string(74, 'x'));
     EXPECT_EQ(Run(TypeName(c.typed)), std::nullopt);
     EXPECT_EQ(ReadBytes(File("CONAME.REC")), c.stored);
-    EXPECT_TRUE(ShowsImage(screen(), "SALES.001"));
+    EXPECT_TRUE(ShowsImage("SALES.001"));
   }
 }
 

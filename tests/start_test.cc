@@ -36,7 +36,7 @@ TEST_F(StartTest, StartsWithCapsLockTheChirpAndTheOpeningScreen) {
   }
   EXPECT_EQ(device().tones().front().at, Duration{0});
   EXPECT_TRUE(device().bells().empty());
-  EXPECT_EQ(Memory(screen()), Cells(BuiltImage("INITIAL.000")));
+  EXPECT_TRUE(ShowsImage("INITIAL.000"));
   // The start touches no record file: only the images are in the folder.
   for (const auto& entry : std::filesystem::directory_iterator(dir())) {
     EXPECT_NE(entry.path().extension(), ".REC") << entry.path();
@@ -71,7 +71,7 @@ TEST_F(StartTest, OpeningScreenBeepsTwiceForEveryOtherKey) {
     EXPECT_EQ(Run(Script().Press(c.key)), std::nullopt);
     EXPECT_EQ(device().bells().size(), 2u);
     EXPECT_EQ(device().tones().size(), 8u) << "only the start chirp";
-    EXPECT_EQ(Memory(screen()), Cells(BuiltImage("INITIAL.000")));
+    EXPECT_TRUE(ShowsImage("INITIAL.000"));
   }
 }
 
@@ -81,7 +81,7 @@ TEST_F(StartTest, ChoicesChirpAndLeaveTheOpeningScreen) {
     Run(Script().Type(key));
     EXPECT_TRUE(device().bells().empty());
     EXPECT_EQ(device().tones().size(), 16u) << "the start chirp and the choice's";
-    EXPECT_NE(Memory(screen()), Cells(BuiltImage("INITIAL.000")));
+    EXPECT_FALSE(ShowsImage("INITIAL.000"));
   }
 }
 
