@@ -101,11 +101,20 @@ void Console::SetColour(int foreground, int background) {
 }
 
 void Console::PrintAt(int row, int column, std::string_view text, LineEnd line_end) {
+  MoveCursor(row, column);
+  WriteText(text, line_end);
+}
+
+void Console::PrintNumberAt(int row, int column, std::string_view formatted, LineEnd line_end) {
+  MoveCursor(row, column);
+  WriteNumber(formatted, line_end);
+}
+
+void Console::MoveCursor(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
     FatalStop("Illegal function call");
   }
   screen_.MoveCursor(row, column);
-  WriteText(text, line_end);
 }
 
 void Console::WriteText(std::string_view text, LineEnd line_end) {

@@ -39,6 +39,9 @@ class Console {
   void WriteText(std::string_view text, LineEnd line_end = LineEnd::kNo);
   // Writes a FormatUsing result: no move to the next row when it does not fit.
   void WriteNumber(std::string_view formatted, LineEnd line_end = LineEnd::kNo);
+  // PrintAt for a FormatUsing result.
+  void PrintNumberAt(int row, int column, std::string_view formatted,
+                     LineEnd line_end = LineEnd::kNo);
   void EndLine() { screen_.LineEnd(); }
 
   // Empty when no key is waiting.
@@ -75,6 +78,7 @@ class Console {
   void Present() { device_.Present(screen_); }
 
  private:
+  void MoveCursor(int row, int column);
   [[noreturn]] void CloseAndEnd();
 
   Device& device_;

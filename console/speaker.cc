@@ -2,6 +2,10 @@
 
 #include <alsa/asoundlib.h>
 
+#include <pthread.h>
+
+#include <csignal>
+#include <functional>
 #include <optional>
 
 namespace tillbok {
@@ -76,7 +80,23 @@ std::vector<std::int16_t> ToneSamples(std::span<const Tone> tones, int rate) {
   return samples;
 }
 
-Speaker::Speaker() : worker_([this](std::stop_token stop) { Run(stop); }) {}
+namespace {
+
+// A thread that takes no signals: they go to the main thread, whose handlers
+// restore the terminal.
+std::jthread StartWithoutSignals(std::function<void(std::stop_token)> body) {
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  std::jthread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
+}
+
+}  // namespace
+
+Speaker::Speaker() : worker_(StartWithoutSignals([this](std::stop_token stop) { Run(stop); })) {}
 
 // The worker's wait ends when the jthread asks it to stop.
 Speaker::~Speaker() = default;

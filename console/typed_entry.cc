@@ -60,8 +60,9 @@ class LineEditor {
     line_.pop_back();
     const EchoPlace place = places_.back();
     places_.pop_back();
+    // Rows 1 to 24 move up with every scroll; row 25 stays where it is.
     const auto scrolled = static_cast<int>(screen_.scroll_count() - place.scrolls);
-    const int row = place.row - scrolled;
+    const int row = place.row == kRows ? kRows : place.row - scrolled;
     if (row < 1) return;  // scrolled off the top: nothing left to blank
     screen_.MoveCursor(row, place.column);
     screen_.WriteText(" ");

@@ -44,7 +44,7 @@ TEST_F(TypedEntryTest, EmptyLineIsZeroWithoutComplaint) {
   EXPECT_EQ(screen().TextAt(6, 1, 15), std::string(15, ' '));
 }
 
-TEST_F(TypedEntryTest, RefusedLineAsksAgainTwoRowsLowerScrollingAtTheBottom) {
+TEST_F(TypedEntryTest, RefusedLineNearTheBottomIsAnsweredOnRowTwentyFourWithAScroll) {
   Console& console = Use(Script().Type("12AB" + kEnter + "5" + kEnter));
   console.PrintAt(22, 39, "");
   EXPECT_EQ(AskNumber(console), 5);
@@ -94,6 +94,16 @@ TEST_F(TypedEntryTest, BackspaceFollowsAnEchoThatWrapped) {
   console_->PrintAt(9, 9, "");
   EXPECT_EQ(AskLine(*console_), "q");
   EXPECT_EQ(screen().CharAt(9, 9), 'q');
+}
+
+TEST_F(TypedEntryTest, BackspaceOnRowTwentyFiveBlanksWhereTheCharacterStands) {
+  Console& console =
+      Use(Script().Type("abcde" + kBackspace + kBackspace + kBackspace + kBackspace + kEnter));
+  console.PrintAt(25, 78, "");
+  EXPECT_EQ(AskLine(console), "a");
+  // "a" to "c" stayed on row 25; "d" and "e" went to row 24, which scrolled.
+  EXPECT_EQ(screen().TextAt(25, 78, 3), "a  ");
+  EXPECT_EQ(screen().TextAt(24, 1, 2), "  ");
 }
 
 TEST_F(TypedEntryTest, LineIsKeptExactlyAsTypedAndTabFillsToTheNextEighth) {

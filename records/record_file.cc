@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -20,19 +21,43 @@ namespace {
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
+// Past a file-size limit a write would raise SIGXFSZ and kill the program
+// half-way through a record; ignored, the write fails with EFBIG instead and
+// the record is put back before the program stops with "Disk full".
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+// A new file's name lives in its folder: flush that too, so a power cut does
+// not lose a file that was just created.
+void FlushFolderOf(const std::filesystem::path& file) {
+  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  (void)::fsync(folder);
+  ::close(folder);
+}
+
 // Opens the file read-write, creating it owner-only when it is missing; -1
 // with errno set when neither works.
-int OpenOrCreate(const char* path) {
+int OpenOrCreate(const std::filesystem::path& path) {
   int fd;
   do {
-    fd = ::open(path, O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0 || errno != ENOENT) return fd;
-  fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
   // EEXIST: made meanwhile, or a link to a file not yet there; both open so.
-  if (fd < 0 && errno == EEXIST) fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, kOwnerOnly);
+  if (fd < 0 && errno == EEXIST) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kOwnerOnly);
+  }
+  if (fd < 0) return fd;
   // The umask can only take bits away from 0600; this puts the owner's back.
-  if (fd >= 0) (void)::fchmod(fd, kOwnerOnly);
+  (void)::fchmod(fd, kOwnerOnly);
+  FlushFolderOf(path);
   return fd;
 }
 
@@ -75,7 +100,8 @@ int Flush(int fd) {
 
 RecordFile::RecordFile(Console& console, const RecordFormat& format)
     : console_(console), format_(format), buffer_(static_cast<std::size_t>(format.length), '\0') {
-  fd_ = OpenOrCreate((console.data_dir() / format.name).c_str());
+  IgnoreFileSizeSignal();
+  fd_ = OpenOrCreate(console.data_dir() / format.name);
   if (fd_ < 0) {
     // A missing file is created, so ENOENT here means the folder is missing.
     console_.FatalStop(errno == ENOENT ? "Path not found" : FileErrorMessage(errno));

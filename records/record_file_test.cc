@@ -264,7 +264,6 @@ TEST_F(RecordFileTest, WriteStoppedPartWayLeavesEveryStoredByteAsItWas) {
     const fs::path path = test.dir.path() / "SMALL.REC";
     WriteBytes(path, c.stored);
     const std::string message = InChild([&] {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{c.stored.size() + 1, c.stored.size() + 1};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
       Program& program = test.program;

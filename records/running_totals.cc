@@ -109,8 +109,7 @@ void ShowLastSaved(Program& program) {
   console.PrintAt(10, 42, " Last Saved: Sale #");
   console.SetColour(15, 1);
   console.PrintAt(10, 61, IntegerText(static_cast<std::int16_t>(program.state.LastSavedSale)));
-  console.screen().MoveCursor(10, 66);
-  console.WriteNumber(FormatUsing("$#,###,###.##", program.state.LastSavedAmount));
+  console.PrintNumberAt(10, 66, FormatUsing("$#,###,###.##", program.state.LastSavedAmount));
 }
 
 }  // namespace tillbok

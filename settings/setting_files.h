@@ -13,12 +13,14 @@ namespace tillbok {
 inline constexpr int kTaxLength = 16;
 inline constexpr Field kTaxRateField{0, 16};
 inline constexpr std::array<Field, 1> kTaxFields{kTaxRateField};
+static_assert(FieldsFillRecord(kTaxFields, kTaxLength));
 inline constexpr RecordFormat kTaxFile{"TAX.REC", kTaxLength, kTaxFields};
 
 // CONAME.REC: one 74-byte text field, the name blank-padded.
 inline constexpr int kCompanyNameLength = 74;
 inline constexpr Field kCompanyNameField{0, 74};
 inline constexpr std::array<Field, 1> kCompanyNameFields{kCompanyNameField};
+static_assert(FieldsFillRecord(kCompanyNameFields, kCompanyNameLength));
 inline constexpr RecordFormat kCompanyNameFile{"CONAME.REC", kCompanyNameLength,
                                                kCompanyNameFields};
 

@@ -55,20 +55,25 @@ TEST_F(MainMenuTest, QuitClearsTheScreenAndEndsWithStatusZero) {
 }
 
 TEST_F(MainMenuTest, WrongKeyShowsTheNoticeForTwoSeconds) {
-  TextScreen during_notice;
-  EXPECT_EQ(Run(Script().Type("1X").Wait(milliseconds(1000)).Then([&] {
-              during_notice = device().screen();
-            })),
-            std::nullopt);
+  // Looks at the screen just before and just after the 36 ticks are up; the
+  // chirp for the key comes first.
+  constexpr Duration kMargin = milliseconds(20);
+  TextScreen before_end;
+  TextScreen after_end;
+  Script script;
+  script.Type("1X")
+      .Wait(ChirpHold() + PauseLength(2) - kMargin)
+      .Then([&] { before_end = device().screen(); })
+      .Wait(2 * kMargin)
+      .Then([&] { after_end = device().screen(); });
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
   EXPECT_EQ(device().bells().size(), 1u);
   EXPECT_EQ(device().tones().size(), 24u) << "the chirp comes whatever the key";
-  EXPECT_EQ(during_notice.TextAt(5, 29, 24), kBadEntry);
-  EXPECT_EQ(during_notice.AttributeAt(5, 29), Attribute(15, 4));
-  EXPECT_EQ(during_notice.AttributeAt(5, 52), Attribute(15, 4));
+  EXPECT_EQ(before_end.TextAt(5, 29, 24), kBadEntry);
+  EXPECT_EQ(before_end.AttributeAt(5, 29), Attribute(15, 4));
+  EXPECT_EQ(before_end.AttributeAt(5, 52), Attribute(15, 4));
   // Then the menu is shown again over the notice and waits.
-  EXPECT_TRUE(ShowsImage("SALES.001"));
-  const Duration notice_start = device().bells()[0];
-  EXPECT_GE(device().Now() - notice_start, PauseLength(2));
+  EXPECT_TRUE(tillbok::ShowsImage(after_end, "SALES.001"));
 }
 
 TEST_F(MainMenuTest, KeyDuringTheNoticeEndsItAndIsTheNextMenuKey) {
@@ -94,6 +99,7 @@ TEST_F(MainMenuTest, InformationScreenLeadsBackToTheMenuOrQuits) {
   // A wrong key there chirps and beeps once, with no notice.
   EXPECT_EQ(Run(Script().Type("13X")), std::nullopt);
   EXPECT_EQ(device().bells().size(), 1u);
+  EXPECT_EQ(device().tones().size(), 32u);
   EXPECT_TRUE(ShowsImage("SALES.002"));
 
   // "M" runs the whole reload again: a file removed meanwhile comes back.
@@ -104,6 +110,27 @@ TEST_F(MainMenuTest, InformationScreenLeadsBackToTheMenuOrQuits) {
   EXPECT_TRUE(ShowsImage("SALES.001"));
 
   EXPECT_EQ(Run(Script().Type("13Q")), kExitQuit);
+}
+
+TEST_F(MainMenuTest, MenuImageGoesToTheTopLeftWhateverItsHeaderSays) {
+  const std::string built = BuiltImage("SALES.001");
+  const std::string cells = built.substr(kImageHeaderBytes, 3840);
+  WriteBytes(File("SALES.001"),
+             EncodeImageHeader({kImageMarker, kImageSegment, 160, 3840}) + cells);
+  Run(Script().Type("1"));
+  const auto memory = screen().memory();
+  EXPECT_EQ(std::string(memory.begin(), memory.begin() + 3840), cells);
+}
+
+TEST_F(MainMenuTest, ReloadReadsTheFilesInItsOrder) {
+  // A rate file that cannot be read stops the reload after the sales file is
+  // made and before the exempt total and the name are read.
+  std::filesystem::create_directory(File("TAX.REC"));
+  EXPECT_EQ(Run(Script().Type("1").Wait(std::chrono::seconds(5)).Type("X")), kExitFatal);
+  EXPECT_TRUE(std::filesystem::exists(File("LASTDOLL.REC")));
+  EXPECT_TRUE(std::filesystem::exists(File("SALES.REC")));
+  EXPECT_FALSE(std::filesystem::exists(File("EXEMPT1.REC")));
+  EXPECT_FALSE(std::filesystem::exists(File("CONAME.REC")));
 }
 
 TEST_F(MainMenuTest, MissingMenuImageStopsTheProgram) {

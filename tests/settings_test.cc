@@ -33,6 +33,7 @@ TEST_F(SettingsTest, TypedRateIsStoredAsTypedAndTheCompanyScreenFollows) {
     EXPECT_EQ(Run(TypeRate(c.typed)), std::nullopt);
     EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(c.stored));
     EXPECT_TRUE(ShowsImage("COMPANY.000"));
+    EXPECT_EQ(device().tones().size(), 32u) << "the typed rate is acknowledged";
   }
 }
 
@@ -73,6 +74,7 @@ TEST_F(SettingsTest, WrongKeysChirpAndBeepOnceOnTheRateScreenTwiceOnTheNameScree
 TEST_F(SettingsTest, QuitFromEitherScreenStoresNothing) {
   EXPECT_EQ(Run(Script().Type("2Q")), kExitQuit);
   EXPECT_EQ(Run(Script().Type("21Q")), kExitQuit);
+  EXPECT_EQ(device().tones().size(), 32u) << "the name screen's Q chirps too";
   EXPECT_FALSE(std::filesystem::exists(File("TAX.REC")));
   EXPECT_FALSE(std::filesystem::exists(File("CONAME.REC")));
 }
@@ -102,6 +104,7 @@ TEST_F(SettingsTest, TypedNameIsStoredBlankPaddedAndTheMainMenuFollows) {
     EXPECT_EQ(Run(TypeName(c.typed)), std::nullopt);
     EXPECT_EQ(ReadBytes(File("CONAME.REC")), c.stored);
     EXPECT_TRUE(ShowsImage("SALES.001"));
+    EXPECT_EQ(device().tones().size(), 40u) << "the typed name is acknowledged";
   }
 }
 
@@ -132,7 +135,7 @@ std::string ReportLine(const TextScreen& screen) {
   return "<no report>";
 }
 
-TEST_F(SettingsTest, FullDiskStopsTheRateAndLeavesTheFileAsItWas) {
+TEST_F(SettingsTest, FullDiskStopsTheRateWithDiskFull) {
   std::filesystem::create_symlink("/dev/full", File("TAX.REC"));
   Script script = TypeRate(".05");
   EXPECT_EQ(Run(std::move(KeyAfterTheReport(script))), kExitFatal);
