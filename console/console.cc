@@ -199,29 +199,32 @@ void Console::QuitProgram() {
   screen_.SetColour(7, 0);
   screen_.Clear();
   Present();
-  throw ProgramEnd{kExitQuit};
+  throw ProgramEnd{kExitQuit, ""};
 }
 
 void Console::FatalStop(std::string_view message, std::source_location site) {
   screen_.LineEnd();
+  const std::string address = SiteAddress(site);
+  std::string report;
+  // Each piece is an item of its own for the wrapping rule.
   for (std::string_view piece :
        {message, std::string_view(" in "), std::string_view("line "), std::string_view("0"),
         std::string_view(" of "), std::string_view("module "), std::string_view("TILLBOK "),
-        std::string_view(" at address ")}) {
+        std::string_view(" at address "), std::string_view(address)}) {
     screen_.WriteText(piece);
+    report += piece;
   }
-  screen_.WriteText(SiteAddress(site));
   screen_.LineEnd();
-  CloseAndEnd();
+  CloseAndEnd(std::move(report));
 }
 
 void Console::Break() {
   device_.DiscardKeys();
   screen_.WriteText("*Break*");
-  CloseAndEnd();
+  CloseAndEnd("*Break*");
 }
 
-void Console::CloseAndEnd() {
+void Console::CloseAndEnd(std::string report) {
   screen_.LineEnd();
   screen_.WriteText("Hit any key to return to system");
   Present();
@@ -230,7 +233,7 @@ void Console::CloseAndEnd() {
   WaitKey();
   screen_.LineEnd();
   Present();
-  throw ProgramEnd{kExitFatal};
+  throw ProgramEnd{kExitFatal, std::move(report)};
 }
 
 }  // namespace tillbok

@@ -79,7 +79,7 @@ class Console {
 
  private:
   void MoveCursor(int row, int column);
-  [[noreturn]] void CloseAndEnd();
+  [[noreturn]] void CloseAndEnd(std::string report);
 
   Device& device_;
   std::filesystem::path data_dir_;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <string>
+
 namespace tillbok {
 
 // Thrown to end the program from any depth (quit, fatal stop, break); caught
 // once by the step loop, which returns `status` as the exit status.
 struct ProgramEnd {
   int status;
+  // What the screen reported before a fatal stop or break, so it can be told
+  // again once the terminal is back to normal; empty after a quit.
+  std::string report;
 };
 
 inline constexpr int kExitQuit = 0;

@@ -103,7 +103,7 @@ std::string Capability(const char* name) {
 void WaitForTerminal(int timeout_ms) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, timeout_ms) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    throw ProgramEnd{kExitFatal};
+    throw ProgramEnd{kExitFatal, "the terminal has gone"};
   }
 }
 

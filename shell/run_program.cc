@@ -37,7 +37,7 @@ StepFunction FindStep(Step step) {
 
 }  // namespace
 
-int RunProgram(Device& device, const std::filesystem::path& data_dir) {
+ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir) {
   Program program(device, data_dir);
   try {
     Step step = Step::kStart;
@@ -48,7 +48,7 @@ int RunProgram(Device& device, const std::filesystem::path& data_dir) {
       step = run(program);
     }
   } catch (const ProgramEnd& end) {
-    return end.status;
+    return {end.status, end.report};
   }
 }
 

@@ -48,6 +48,7 @@ TEST_F(MainMenuTest, RetrievalReadsTheDayTotalsCreatingTheirFile) {
 
 TEST_F(MainMenuTest, QuitClearsTheScreenAndEndsWithStatusZero) {
   EXPECT_EQ(Run(Script().Type("1Q")), kExitQuit);
+  EXPECT_EQ(report(), "");
   EXPECT_EQ(Text(1, 1, 80), std::string(80, ' '));
   EXPECT_EQ(AttributeAt(12, 40), Attribute(7, 0));
   // The menu key is acknowledged before it is acted on.

@@ -14,8 +14,11 @@ Scenario::Scenario() {
 
 std::optional<int> Scenario::Run(Script script) {
   device_ = std::make_unique<ScriptedDevice>(std::move(script));
+  report_.clear();
   try {
-    return RunProgram(*device_, dir());
+    const ProgramOutcome outcome = RunProgram(*device_, dir());
+    report_ = outcome.report;
+    return outcome.status;
   } catch (const ScriptEnded&) {
     return std::nullopt;
   }

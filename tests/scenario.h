@@ -27,6 +27,9 @@ class Scenario : public ::testing::Test {
   std::optional<int> Run(Script script);
 
   ScriptedDevice& device() { return *device_; }
+  // The failure report the last run ended with, to be told after the screen
+  // is gone; empty after a quit.
+  const std::string& report() const { return report_; }
   // What the user saw last.
   const TextScreen& screen() const { return device_->screen(); }
   std::string Text(int row, int column, int length) const {
@@ -42,6 +45,7 @@ class Scenario : public ::testing::Test {
  private:
   TempDir dir_;
   std::unique_ptr<ScriptedDevice> device_;
+  std::string report_;
 };
 
 // The bytes of a built screen image.

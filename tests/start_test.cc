@@ -104,11 +104,12 @@ void ExpectAddress(const std::string& text) {
 TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
   std::filesystem::remove(File("INITIAL.000"));
   EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
-  const std::string report = ReportStart("File not found");
-  EXPECT_EQ(Text(2, 1, static_cast<int>(report.size())), report);
-  ExpectAddress(Text(2, static_cast<int>(report.size()) + 1, 9));
+  const std::string expected = ReportStart("File not found");
+  EXPECT_EQ(Text(2, 1, static_cast<int>(expected.size())), expected);
+  ExpectAddress(Text(2, static_cast<int>(expected.size()) + 1, 9));
   EXPECT_EQ(Text(4, 1, 31), "Hit any key to return to system");
   EXPECT_EQ(screen().row(), 5);
+  EXPECT_EQ(report(), Text(2, 1, static_cast<int>(expected.size()) + 9));
 }
 
 TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
