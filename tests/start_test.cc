@@ -75,14 +75,22 @@ TEST_F(StartTest, OpeningScreenBeepsTwiceForEveryOtherKey) {
   }
 }
 
-TEST_F(StartTest, ChoicesChirpAndLeaveTheOpeningScreen) {
-  for (const char* key : {"1", "2", "3"}) {
-    SCOPED_TRACE(key);
-    Run(Script().Type(key));
+TEST_F(StartTest, ChoicesChirpAndLeadToTheirScreens) {
+  static const struct {
+    const char* key;
+    const char* image;
+  } kCases[] = {{"1", "SALES.001"}, {"2", "TAX.000"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(Run(Script().Type(c.key)), std::nullopt);
     EXPECT_TRUE(device().bells().empty());
     EXPECT_EQ(device().tones().size(), 16u) << "the start chirp and the choice's";
-    EXPECT_FALSE(ShowsImage("INITIAL.000"));
+    EXPECT_TRUE(ShowsImage(c.image));
   }
+  // The manual is not part of this build yet: "3" ends the run as a quit.
+  EXPECT_EQ(Run(Script().Type("3")), kExitQuit);
+  EXPECT_TRUE(device().bells().empty());
+  EXPECT_EQ(device().tones().size(), 16u);
 }
 
 // A fatal stop discards keys typed ahead of its report; this one comes after.
