@@ -20,6 +20,8 @@ Script& Script::Wait(Duration delay) {
   return *this;
 }
 
+Script& Script::KeyAfterTheReport() { return Wait(std::chrono::seconds(5)).Type("x"); }
+
 Script& Script::Then(std::function<void()> action) {
   steps_.push_back(Step{Key(), pending_delay_, std::move(action)});
   pending_delay_ = Duration{0};

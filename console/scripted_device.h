@@ -26,6 +26,9 @@ class Script {
   // The next key arrives this long after the one before was taken (or after
   // the start, for the first key).
   Script& Wait(Duration delay);
+  // One key that arrives after a fatal stop's closing delay: keys typed ahead
+  // of the report are thrown away, so this is the one that ends the program.
+  Script& KeyAfterTheReport();
   // Runs `action` (delete a file, fill a disk) at this place of the script,
   // after the delay of a Wait before it.
   Script& Then(std::function<void()> action);

@@ -9,7 +9,7 @@
 
 namespace tillbok {
 
-Script OneLateKey() { return std::move(Script().Wait(std::chrono::seconds(5)).Type("x")); }
+Script OneLateKey() { return std::move(Script().KeyAfterTheReport()); }
 
 std::string FatalMessage(Program& program, const std::function<void()>& action) {
   try {

@@ -127,7 +127,7 @@ TEST_F(MainMenuTest, ReloadReadsTheFilesInItsOrder) {
   // A rate file that cannot be read stops the reload after the sales file is
   // made and before the exempt total and the name are read.
   std::filesystem::create_directory(File("TAX.REC"));
-  EXPECT_EQ(Run(Script().Type("1").Wait(std::chrono::seconds(5)).Type("X")), kExitFatal);
+  EXPECT_EQ(Run(std::move(Script().Type("1").KeyAfterTheReport())), kExitFatal);
   EXPECT_TRUE(std::filesystem::exists(File("LASTDOLL.REC")));
   EXPECT_TRUE(std::filesystem::exists(File("SALES.REC")));
   EXPECT_FALSE(std::filesystem::exists(File("EXEMPT1.REC")));
@@ -136,7 +136,7 @@ TEST_F(MainMenuTest, ReloadReadsTheFilesInItsOrder) {
 
 TEST_F(MainMenuTest, MissingMenuImageStopsTheProgram) {
   std::filesystem::remove(File("SALES.001"));
-  EXPECT_EQ(Run(Script().Type("1").Wait(std::chrono::seconds(5)).Type("X")), kExitFatal);
+  EXPECT_EQ(Run(std::move(Script().Type("1").KeyAfterTheReport())), kExitFatal);
   EXPECT_EQ(Text(2, 1, 14), "File not found");
 }
 

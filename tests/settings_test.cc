@@ -124,9 +124,6 @@ TEST_F(SettingsTest, NameQAloneQuitsWithoutStoring) {
   EXPECT_EQ(ReadBytes(File("CONAME.REC")), "Old Name");
 }
 
-// A fatal stop discards keys typed ahead of its report; this one comes after.
-Script& KeyAfterTheReport(Script& script) { return script.Wait(std::chrono::seconds(5)).Type("X"); }
-
 std::string ReportLine(const TextScreen& screen) {
   for (int row = 1; row <= kRows; ++row) {
     const std::string text = screen.TextAt(row, 1, 80);
@@ -138,7 +135,7 @@ std::string ReportLine(const TextScreen& screen) {
 TEST_F(SettingsTest, FullDiskStopsTheRateWithDiskFull) {
   std::filesystem::create_symlink("/dev/full", File("TAX.REC"));
   Script script = TypeRate(".05");
-  EXPECT_EQ(Run(std::move(KeyAfterTheReport(script))), kExitFatal);
+  EXPECT_EQ(Run(std::move(script.KeyAfterTheReport())), kExitFatal);
   EXPECT_TRUE(ReportLine(screen()).starts_with("Disk full in ")) << ReportLine(screen());
 }
 
@@ -146,7 +143,7 @@ TEST_F(SettingsTest, FolderInPlaceOfTheNameFileStopsTheMainMenu) {
   std::filesystem::create_directory(File("CONAME.REC"));
   WriteBytes(File("TAX.REC"), StoredRate(0.08));
   Script script = Script().Type("1");
-  EXPECT_EQ(Run(std::move(KeyAfterTheReport(script))), kExitFatal);
+  EXPECT_EQ(Run(std::move(script.KeyAfterTheReport())), kExitFatal);
   EXPECT_TRUE(ReportLine(screen()).starts_with("Path/File access error in "))
       << ReportLine(screen());
   EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.08));
@@ -160,7 +157,7 @@ TEST_F(SettingsTest, ReadOnlyRateFileStopsWithPermissionDenied) {
   const std::string report = InChild([&] {
     if (!DropRoot()) return std::string("<could not drop root>");
     Script script = TypeRate(".05");
-    if (Run(std::move(KeyAfterTheReport(script))) != kExitFatal) return std::string("<no stop>");
+    if (Run(std::move(script.KeyAfterTheReport())) != kExitFatal) return std::string("<no stop>");
     return ReportLine(screen());
   });
   EXPECT_TRUE(report.starts_with("Permission denied in ")) << report;

@@ -93,9 +93,6 @@ TEST_F(StartTest, ChoicesChirpAndLeadToTheirScreens) {
   EXPECT_EQ(device().tones().size(), 16u);
 }
 
-// A fatal stop discards keys typed ahead of its report; this one comes after.
-Script KeyAfterTheReport() { return Script().Wait(std::chrono::seconds(5)).Type("X"); }
-
 // The report line a fatal stop writes for `message`, up to the address.
 std::string ReportStart(std::string_view message) {
   return std::string(message) + " in line 0 of module TILLBOK  at address ";
@@ -111,7 +108,7 @@ void ExpectAddress(const std::string& text) {
 
 TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
   std::filesystem::remove(File("INITIAL.000"));
-  EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
+  EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
   const std::string expected = ReportStart("File not found");
   EXPECT_EQ(Text(2, 1, static_cast<int>(expected.size())), expected);
   ExpectAddress(Text(2, static_cast<int>(expected.size()) + 1, 9));
@@ -123,7 +120,7 @@ TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
 TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
   const std::string image = BuiltImage("INITIAL.000");
   WriteBytes(File("INITIAL.000"), image.substr(0, 7 + 480));
-  EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
+  EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
   // Rows 1 to 3 came from the file; the report follows at the cursor.
   EXPECT_EQ(Memory(screen()).substr(0, 160), Cells(image).substr(0, 160));
   const std::string report = ReportStart("Bad file mode");
@@ -132,7 +129,7 @@ TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
 
 TEST_F(StartTest, HeaderShorterThanSevenBytesIsABadFileMode) {
   WriteBytes(File("INITIAL.000"), std::string("\xFD\x00\xB8", 3));
-  EXPECT_EQ(Run(KeyAfterTheReport()), kExitFatal);
+  EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
   EXPECT_EQ(Text(2, 1, 13), "Bad file mode");
 }
 
@@ -149,9 +146,9 @@ TEST_F(StartTest, ImageThatVanishesWhileTheScreenWaitsStopsTheProgram) {
 
 TEST_F(StartTest, SameFailureSiteGivesTheSameAddress) {
   std::filesystem::remove(File("INITIAL.000"));
-  Run(KeyAfterTheReport());
+  Run(std::move(Script().KeyAfterTheReport()));
   const std::string first = Text(2, 56, 9);
-  Run(KeyAfterTheReport());
+  Run(std::move(Script().KeyAfterTheReport()));
   EXPECT_EQ(Text(2, 56, 9), first);
 }
 
