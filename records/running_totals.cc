@@ -5,7 +5,8 @@
 #include <optional>
 
 #include "console/picture.h"
-#include "records/sales_record.h"
+#include "program/record_io.h"
+#include "program/sales_record.h"
 
 namespace tillbok {
 
@@ -21,10 +22,9 @@ std::int16_t DecodeCount(Console& console, std::string_view field) {
 }
 
 void WriteExemptTotal(Program& program) {
-  RecordFile& file = program.record_file.emplace(program.console, kExemptFile);
-  file.SetField(exempt_fields::kExemptTotal, EncodeReal(program.state.ExemptTotal));
-  file.WriteRecord(kOnlyRecord);
-  program.record_file.reset();
+  std::string record(kExemptLength, ' ');
+  SetField(record, exempt_fields::kExemptTotal, EncodeReal(program.state.ExemptTotal));
+  WriteRecordOf(program, kExemptFile, record);
   ReadExemptTotal(program);
 }
 
@@ -32,13 +32,11 @@ void WriteExemptTotal(Program& program) {
 
 void ReadDayTotals(Program& program) {
   using namespace day_totals_fields;
-  RecordFile& file = program.record_file.emplace(program.console, kDayTotalsFile);
-  file.ReadRecord(kOnlyRecord);
+  const std::string record = ReadRecordOf(program, kDayTotalsFile);
   State& state = program.state;
-  state.DaySalesTotal = DecodeReal(file.GetField(kDaySalesTotal));
-  state.DaySaleCount = DecodeCount(program.console, file.GetField(kDaySaleCount));
-  state.DayTaxTotal = DecodeReal(file.GetField(kDayTaxTotal));
-  program.record_file.reset();
+  state.DaySalesTotal = DecodeReal(GetField(record, kDaySalesTotal));
+  state.DaySaleCount = DecodeCount(program.console, GetField(record, kDaySaleCount));
+  state.DayTaxTotal = DecodeReal(GetField(record, kDayTaxTotal));
 }
 
 void UpdateDayTotals(Program& program, double grand_total, double sales_tax) {
@@ -46,19 +44,16 @@ void UpdateDayTotals(Program& program, double grand_total, double sales_tax) {
   State& state = program.state;
   state.DaySalesTotal += grand_total;
   state.WorkTaxTotal += sales_tax;
-  RecordFile& file = program.record_file.emplace(program.console, kDayTotalsFile);
-  file.SetField(kDaySalesTotal, EncodeReal(state.DaySalesTotal));
-  file.SetField(kDaySaleCount, EncodeSingle(state.NewSaleNumber));
-  file.SetField(kDayTaxTotal, EncodeReal(state.WorkTaxTotal));
-  file.WriteRecord(kOnlyRecord);
-  program.record_file.reset();
+  std::string record(kDayTotalsLength, ' ');
+  SetField(record, kDaySalesTotal, EncodeReal(state.DaySalesTotal));
+  SetField(record, kDaySaleCount, EncodeSingle(state.NewSaleNumber));
+  SetField(record, kDayTaxTotal, EncodeReal(state.WorkTaxTotal));
+  WriteRecordOf(program, kDayTotalsFile, record);
 }
 
 void ReadExemptTotal(Program& program) {
-  RecordFile& file = program.record_file.emplace(program.console, kExemptFile);
-  file.ReadRecord(kOnlyRecord);
-  program.state.ExemptTotal = DecodeReal(file.GetField(exempt_fields::kExemptTotal));
-  program.record_file.reset();
+  program.state.ExemptTotal =
+      DecodeReal(GetField(ReadRecordOf(program, kExemptFile), exempt_fields::kExemptTotal));
 }
 
 void UpdateExemptTotal(Program& program, double sub_total, double sales_tax) {
@@ -68,7 +63,8 @@ void UpdateExemptTotal(Program& program, double sub_total, double sales_tax) {
   if (state.EntryMode != kAlteration) {
     if (sales_tax == 0) change = sub_total;
   } else {
-    const SalesRecord old = ReadSale(program, state.CurrentSale);
+    // The record buffer still holds the sale as stored.
+    const SalesRecord& old = state.SaleBuffer;
     if (old.SalesTax != 0) {
       if (sales_tax == 0) change = sub_total;
     } else if (sales_tax != 0) {
@@ -86,21 +82,18 @@ void WriteLastSaved(Program& program) {
   using namespace last_saved_fields;
   const State& state = program.state;
   const int sale = state.EntryMode == kAlteration ? state.CurrentSale : state.NewSaleNumber;
-  RecordFile& file = program.record_file.emplace(program.console, kLastSavedFile);
-  file.SetField(kLastSavedAmount, EncodeReal(state.LastSavedAmount));
-  file.SetField(kLastSavedSale, EncodeSingle(sale));
-  file.WriteRecord(kOnlyRecord);
-  program.record_file.reset();
+  std::string record(kLastSavedLength, ' ');
+  SetField(record, kLastSavedAmount, EncodeReal(state.LastSavedAmount));
+  SetField(record, kLastSavedSale, EncodeSingle(sale));
+  WriteRecordOf(program, kLastSavedFile, record);
   ReadLastSaved(program);
 }
 
 void ReadLastSaved(Program& program) {
   using namespace last_saved_fields;
-  RecordFile& file = program.record_file.emplace(program.console, kLastSavedFile);
-  file.ReadRecord(kOnlyRecord);
-  program.state.LastSavedAmount = DecodeReal(file.GetField(kLastSavedAmount));
-  program.state.LastSavedSale = DecodeCount(program.console, file.GetField(kLastSavedSale));
-  program.record_file.reset();
+  const std::string record = ReadRecordOf(program, kLastSavedFile);
+  program.state.LastSavedAmount = DecodeReal(GetField(record, kLastSavedAmount));
+  program.state.LastSavedSale = DecodeCount(program.console, GetField(record, kLastSavedSale));
 }
 
 void ShowLastSaved(Program& program) {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "records/record_file.h"
-#include "shell/program.h"
+#include "program/program.h"
+#include "program/record_file.h"
 
 namespace tillbok {
 
@@ -56,8 +56,8 @@ void UpdateDayTotals(Program& program, double grand_total, double sales_tax);
 // ExemptTotal from EXEMPT1.REC.
 void ReadExemptTotal(Program& program);
 // Adjusts ExemptTotal for the sale being saved, which is exempt when its tax
-// is exactly 0; under alteration (EntryMode "C") against the amounts still
-// stored for CurrentSale in SALES.REC, so it runs before the sale is stored.
+// is exactly 0; under alteration (EntryMode "C") against the amounts of the
+// sale as stored, which the record buffer (SaleBuffer) holds until the save.
 // Writes and rereads EXEMPT1.REC only when the case calls for it.
 void UpdateExemptTotal(Program& program, double sub_total, double sales_tax);
 

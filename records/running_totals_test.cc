@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "records/record_test_support.h"
-#include "records/sales_record.h"
+#include "program/sales_record.h"
+#include "records/sales_file.h"
+#include "tests/program_fixture.h"
 
 namespace tillbok {
 namespace {
@@ -114,6 +115,7 @@ TEST(RunningTotalsTest, ExemptTotalFollowsTheTableAndIsWrittenOnlyWhereItSays) {
     old.SubTotal = c.old_sub_total;
     old.SalesTax = c.old_sales_tax;
     WriteSale(program, 2, old);
+    program.state.SaleBuffer = old;
     const std::string sales = ReadBytes(test.dir.path() / "SALES.REC");
     WriteBytes(test.dir.path() / "EXEMPT1.REC", stored);
     program.state.ExemptTotal = 50;

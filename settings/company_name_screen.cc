@@ -1,6 +1,7 @@
 #include <string>
 
 #include "console/typed_entry.h"
+#include "program/key_choice.h"
 #include "settings/setting_files.h"
 #include "settings/settings_screens.h"
 
@@ -10,7 +11,23 @@ namespace {
 
 constexpr std::string_view kCompanyImage = "COMPANY.000";
 
-Step EnterNewName(Program& program) {
+constexpr KeyRules kCompanyRules{KeyRules::Chirp::kChosenKeys, 2};
+constexpr KeyChoice kCompanyChoices[] = {
+    {"Q", Step::kQuit},
+    {"1", Step::kMainMenu},
+    {"2", Step::kNewCompanyName},
+};
+
+}  // namespace
+
+Step CompanyNameScreen(Program& program) {
+  for (;;) {
+    const Key key = program.console.WaitKeyOnScreen(kCompanyImage);
+    if (const auto next = AnswerKey(program, key, kCompanyChoices, kCompanyRules)) return *next;
+  }
+}
+
+Step NewCompanyName(Program& program) {
   Console& console = program.console;
   console.SetColour(14, 0);
   console.PrintAt(22, 4, std::string(kCompanyNameLength, ' '), LineEnd::kYes);
@@ -21,21 +38,6 @@ Step EnterNewName(Program& program) {
   // Enter alone stores 74 blanks: the field is blank-padded.
   StoreCompanyName(program, name);
   return Step::kMainMenu;
-}
-
-}  // namespace
-
-Step CompanyNameScreen(Program& program) {
-  Console& console = program.console;
-  for (;;) {
-    const Key key = console.WaitKeyOnScreen(kCompanyImage);
-    if (key == "Q" || key == "1" || key == "2") console.Chirp();
-    if (key == "Q") return Step::kQuit;
-    if (key == "1") return Step::kMainMenu;
-    if (key == "2") return EnterNewName(program);
-    console.Beep();
-    console.Beep();
-  }
 }
 
 }  // namespace tillbok

@@ -1,40 +1,27 @@
 #include "settings/setting_files.h"
 
+#include "program/record_io.h"
+
 namespace tillbok {
 
-namespace {
-
-RecordFile& OpenRecordOne(Program& program, const RecordFormat& format) {
-  RecordFile& file = program.record_file.emplace(program.console, format);
-  file.ReadRecord(kOnlyRecord);
-  return file;
-}
-
-}  // namespace
-
 double ReadTaxRate(Program& program) {
-  const double rate = DecodeReal(OpenRecordOne(program, kTaxFile).GetField(kTaxRateField));
-  program.record_file.reset();
-  return rate;
+  return DecodeReal(GetField(ReadRecordOf(program, kTaxFile), kTaxRateField));
 }
 
 void StoreTaxRate(Program& program, double rate) {
-  RecordFile& file = program.record_file.emplace(program.console, kTaxFile);
-  file.SetField(kTaxRateField, EncodeReal(rate));
-  file.WriteRecord(kOnlyRecord);
-  program.record_file.reset();
+  std::string record(kTaxLength, ' ');
+  SetField(record, kTaxRateField, EncodeReal(rate));
+  WriteRecordOf(program, kTaxFile, record);
 }
 
 std::string ReadCompanyName(Program& program) {
-  std::string name = OpenRecordOne(program, kCompanyNameFile).GetField(kCompanyNameField);
-  program.record_file.reset();
-  return name;
+  return GetField(ReadRecordOf(program, kCompanyNameFile), kCompanyNameField);
 }
 
 void StoreCompanyName(Program& program, std::string_view name) {
-  RecordFile& file = program.record_file.emplace(program.console, kCompanyNameFile);
-  file.SetField(kCompanyNameField, name);
-  file.WriteRecord(kOnlyRecord);
+  std::string record(kCompanyNameLength, ' ');
+  SetField(record, kCompanyNameField, name);
+  WriteRecordOf(program, kCompanyNameFile, record);
 }
 
 }  // namespace tillbok

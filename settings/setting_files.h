@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/record_file.h"
-#include "shell/program.h"
+#include "program/program.h"
+#include "program/record_file.h"
 
 namespace tillbok {
 
@@ -24,13 +24,12 @@ static_assert(FieldsFillRecord(kCompanyNameFields, kCompanyNameLength));
 inline constexpr RecordFormat kCompanyNameFile{"CONAME.REC", kCompanyNameLength,
                                                kCompanyNameFields};
 
-// Each opens its file (closing any other); a read closes it again. A file
+// Each opens its file (closing any other) and closes it again. A file
 // without record 1 reads as zero bytes: rate 0, a name of 74 NUL characters.
 double ReadTaxRate(Program& program);
 void StoreTaxRate(Program& program, double rate);
 std::string ReadCompanyName(Program& program);
-// Stores the first 74 characters of `name`, blank-padded. The file stays open
-// until the next file is opened or the state is reset.
+// Stores the first 74 characters of `name`, blank-padded.
 void StoreCompanyName(Program& program, std::string_view name);
 
 }  // namespace tillbok

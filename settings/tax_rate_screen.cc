@@ -1,4 +1,5 @@
 #include "console/typed_entry.h"
+#include "program/key_choice.h"
 #include "settings/setting_files.h"
 #include "settings/settings_screens.h"
 
@@ -8,7 +9,23 @@ namespace {
 
 constexpr std::string_view kTaxImage = "TAX.000";
 
-Step EnterNewRate(Program& program) {
+constexpr KeyRules kTaxRules{KeyRules::Chirp::kEveryKey, 1};
+constexpr KeyChoice kTaxChoices[] = {
+    {"Q", Step::kQuit},
+    {"2", Step::kNewTaxRate},
+    {"1", Step::kCompanyNameScreen},
+};
+
+}  // namespace
+
+Step TaxRateScreen(Program& program) {
+  for (;;) {
+    const Key key = program.console.WaitKeyOnScreen(kTaxImage);
+    if (const auto next = AnswerKey(program, key, kTaxChoices, kTaxRules)) return *next;
+  }
+}
+
+Step NewTaxRate(Program& program) {
   Console& console = program.console;
   console.PrintAt(22, 39, "");
   console.SetColour(15, 1);
@@ -17,20 +34,6 @@ Step EnterNewRate(Program& program) {
   // Stored whatever its value: 6.5 is taken as typed, as is a negative rate.
   StoreTaxRate(program, rate);
   return Step::kCompanyNameScreen;
-}
-
-}  // namespace
-
-Step TaxRateScreen(Program& program) {
-  Console& console = program.console;
-  for (;;) {
-    const Key key = console.WaitKeyOnScreen(kTaxImage);
-    console.Chirp();
-    if (key == "Q") return Step::kQuit;
-    if (key == "2") return EnterNewRate(program);
-    if (key == "1") return Step::kCompanyNameScreen;
-    console.Beep();
-  }
 }
 
 }  // namespace tillbok

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
+#include "program/key_choice.h"
+#include "program/sales_record.h"
 #include "records/running_totals.h"
-#include "records/sales_record.h"
 #include "settings/setting_files.h"
 
 namespace tillbok {
@@ -13,12 +14,15 @@ namespace {
 constexpr std::string_view kMenuImage = "SALES.001";
 constexpr std::string_view kExtraImage = "SALES.002";
 
-constexpr struct {
-  std::string_view key;
-  Step next;
-} kMenuChoices[] = {
-    {"Q", Step::kQuit},        {"1", Step::kEntrySetUp}, {"2", Step::kRetrieveMenu},
+constexpr KeyRules kMenuRules{KeyRules::Chirp::kEveryKey, 1};
+constexpr KeyChoice kMenuChoices[] = {
+    {"Q", Step::kQuit},        {"1", Step::kEntrySetUp}, {"2", Step::kRetrieveMenu, ReadDayTotals},
     {"3", Step::kExtraScreen}, {"4", Step::kManual},
+};
+
+constexpr KeyChoice kExtraChoices[] = {
+    {"Q", Step::kQuit},
+    {"M", Step::kMainMenu},
 };
 
 }  // namespace
@@ -43,13 +47,7 @@ Step MainMenu(Program& program) {
   for (;;) {
     console.ShowScreen(kMenuImage, Placement::kTopLeft);
     const Key key = console.WaitKey();
-    console.Chirp();
-    for (const auto& choice : kMenuChoices) {
-      if (key != choice.key) continue;
-      if (choice.next == Step::kRetrieveMenu) ReadDayTotals(program);
-      return choice.next;
-    }
-    console.Beep();
+    if (const auto next = AnswerKey(program, key, kMenuChoices, kMenuRules)) return *next;
     console.SetColour(15, 4);
     console.PrintAt(5, 29, " BAD ENTRY!  TRY AGAIN! ", LineEnd::kYes);
     console.Pause(2);
@@ -61,10 +59,7 @@ Step ExtraScreen(Program& program) {
   for (;;) {
     console.ShowScreen(kExtraImage);
     const Key key = console.WaitKey();
-    console.Chirp();
-    if (key == "Q") return Step::kQuit;
-    if (key == "M") return Step::kMainMenu;
-    console.Beep();
+    if (const auto next = AnswerKey(program, key, kExtraChoices, kMenuRules)) return *next;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_device.h"
-#include "records/record_file.h"
+#include "program/record_file.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {

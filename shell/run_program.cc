@@ -1,11 +1,11 @@
 #include "shell/run_program.h"
 
 #include "console/program_end.h"
+#include "program/program.h"
+#include "program/step.h"
 #include "settings/settings_screens.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/start.h"
-#include "shell/step.h"
 
 namespace tillbok {
 
@@ -24,7 +24,9 @@ constexpr struct {
     {Step::kMainMenu, MainMenu},
     {Step::kExtraScreen, ExtraScreen},
     {Step::kTaxRateScreen, TaxRateScreen},
+    {Step::kNewTaxRate, NewTaxRate},
     {Step::kCompanyNameScreen, CompanyNameScreen},
+    {Step::kNewCompanyName, NewCompanyName},
     {Step::kQuit, Quit},
 };
 

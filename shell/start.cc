@@ -2,16 +2,16 @@
 
 #include <string_view>
 
+#include "program/key_choice.h"
+
 namespace tillbok {
 
 namespace {
 
 constexpr std::string_view kOpeningImage = "INITIAL.000";
 
-constexpr struct {
-  std::string_view key;
-  Step next;
-} kOpeningChoices[] = {
+constexpr KeyRules kOpeningRules{KeyRules::Chirp::kChosenKeys, 2};
+constexpr KeyChoice kOpeningChoices[] = {
     {"1", Step::kMainMenu},
     {"2", Step::kTaxRateScreen},
     {"3", Step::kManual},
@@ -29,19 +29,11 @@ Step Start(Program& program) {
 }
 
 Step OpeningScreen(Program& program) {
-  Console& console = program.console;
   for (;;) {
-    const Key key = console.WaitKeyOnScreen(kOpeningImage);
+    const Key key = program.console.WaitKeyOnScreen(kOpeningImage);
     // The manual reads this to know it was opened from here.
     program.state.ManualOrigin = key;
-    for (const auto& choice : kOpeningChoices) {
-      if (key == choice.key) {
-        console.Chirp();
-        return choice.next;
-      }
-    }
-    console.Beep();
-    console.Beep();
+    if (const auto next = AnswerKey(program, key, kOpeningChoices, kOpeningRules)) return *next;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/program.h"
-#include "shell/step.h"
+#include "program/program.h"
+#include "program/step.h"
 
 namespace tillbok {
 

@@ -5,8 +5,9 @@
 
 #include "console/program_end.h"
 #include "console/screen_image.h"
-#include "records/record_file.h"
+#include "program/record_file.h"
 #include "tests/child_process.h"
+#include "tests/fatal_report.h"
 #include "tests/scenario.h"
 
 namespace tillbok {
@@ -122,14 +123,6 @@ TEST_F(SettingsTest, NameQAloneQuitsWithoutStoring) {
   WriteBytes(File("CONAME.REC"), "Old Name");
   EXPECT_EQ(Run(TypeName("Q")), kExitQuit);
   EXPECT_EQ(ReadBytes(File("CONAME.REC")), "Old Name");
-}
-
-std::string ReportLine(const TextScreen& screen) {
-  for (int row = 1; row <= kRows; ++row) {
-    const std::string text = screen.TextAt(row, 1, 80);
-    if (text.find(" in line 0 of module TILLBOK ") != std::string::npos) return text;
-  }
-  return "<no report>";
 }
 
 TEST_F(SettingsTest, FullDiskStopsTheRateWithDiskFull) {

@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "console/program_end.h"
 #include "console/screen_image.h"
+#include "tests/fatal_report.h"
 #include "tests/scenario.h"
 
 namespace tillbok {
@@ -91,11 +92,6 @@ TEST_F(StartTest, ChoicesChirpAndLeadToTheirScreens) {
   EXPECT_EQ(Run(Script().Type("3")), kExitQuit);
   EXPECT_TRUE(device().bells().empty());
   EXPECT_EQ(device().tones().size(), 16u);
-}
-
-// The report line a fatal stop writes for `message`, up to the address.
-std::string ReportStart(std::string_view message) {
-  return std::string(message) + " in line 0 of module TILLBOK  at address ";
 }
 
 void ExpectAddress(const std::string& text) {

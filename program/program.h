@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "console/console.h"
-#include "records/record_file.h"
-#include "shell/state.h"
+#include "program/record_file.h"
+#include "program/state.h"
 
 namespace tillbok {
 

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/record_file.h"
-#include "shell/program.h"
+#include "program/record_file.h"
 
 namespace tillbok {
 
@@ -78,12 +77,6 @@ struct SalesRecord {
 std::string EncodeSale(const SalesRecord& sale);
 // Needs exactly 647 bytes.
 SalesRecord DecodeSale(std::string_view record);
-
-// Sale `number` (1 or more) of SALES.REC; past the stored sales, all zero
-// bytes. Opens the file (closing any other) and closes it again.
-SalesRecord ReadSale(Program& program, int number);
-// Rewrites every byte of record `number` with the sale; opens and closes.
-void WriteSale(Program& program, int number, const SalesRecord& sale);
 
 // True for a record never written: its SaleDate's first 8 bytes decode to 0.
 bool IsFreeRecord(const SalesRecord& sale);

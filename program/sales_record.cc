@@ -1,4 +1,4 @@
-#include "records/sales_record.h"
+#include "program/sales_record.h"
 
 #include <stdexcept>
 
@@ -64,21 +64,6 @@ SalesRecord DecodeSale(std::string_view record) {
     sale.*amount.amount = DecodeReal(GetField(record, amount.field));
   }
   return sale;
-}
-
-SalesRecord ReadSale(Program& program, int number) {
-  RecordFile& file = program.record_file.emplace(program.console, kSalesFile);
-  file.ReadRecord(number);
-  SalesRecord sale = DecodeSale(file.buffer());
-  program.record_file.reset();
-  return sale;
-}
-
-void WriteSale(Program& program, int number, const SalesRecord& sale) {
-  RecordFile& file = program.record_file.emplace(program.console, kSalesFile);
-  file.SetBuffer(EncodeSale(sale));
-  file.WriteRecord(number);
-  program.record_file.reset();
 }
 
 bool IsFreeRecord(const SalesRecord& sale) { return DecodeReal(sale.SaleDate) == 0; }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/scripted_device.h"
-#include "shell/program.h"
+#include "program/program.h"
+#include "tests/fatal_report.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -21,12 +22,6 @@ struct TestProgram {
   ScriptedDevice device;
   Program program;
 };
-
-// Runs `action`, which should end the program through FatalStop, and returns
-// the failure message of the report on the screen; otherwise a text in angle
-// brackets saying how it ended. Uses no test assertions, so a forked child
-// may call it.
-std::string FatalMessage(Program& program, const std::function<void()>& action);
 
 // The bytes written in hexadecimal pairs, "00 29 40".
 std::string Bytes(std::string_view hex);

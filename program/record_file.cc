@@ -1,4 +1,4 @@
-#include "records/record_file.h"
+#include "program/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

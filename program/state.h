@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "program/sales_record.h"
+
 namespace tillbok {
 
 // No sale is under alteration.
@@ -27,6 +29,11 @@ struct State {
   int AlteredSale = 0;
   int ReceiptSale = 0;
   int PrintsOnPage = 0;
+
+  // The sale in SALES.REC's record buffer while a record screen shows it or
+  // an alteration works on it: what the record view shows and prints, and
+  // the old amounts an altered sale's save compares with.
+  SalesRecord SaleBuffer;
 
   std::string EntryMode;
   std::string DateKey;

@@ -1,4 +1,4 @@
-#include "records/record_file.h"
+#include "program/record_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,8 +17,8 @@
 #include <iterator>
 #include <limits>
 
-#include "records/record_test_support.h"
 #include "tests/child_process.h"
+#include "tests/program_fixture.h"
 
 namespace tillbok {
 namespace {
