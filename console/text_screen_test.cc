@@ -5,48 +5,50 @@
 namespace tillbok {
 namespace {
 
-TEST(TextScreenTest, TextThatDoesNotFitStartsOnTheNextRow) {
-  TextScreen screen;
-  screen.MoveCursor(2, 70);
-  screen.WriteText("Press Q, M, <-- or --> ");
-  EXPECT_EQ(screen.TextAt(3, 1, 23), "Press Q, M, <-- or --> ");
-  EXPECT_EQ(screen.TextAt(2, 70, 11), std::string(11, ' '));
-  EXPECT_EQ(screen.row(), 3);
-  EXPECT_EQ(screen.column(), 24);
-}
-
-TEST(TextScreenTest, TextLongerThanARowFromColumnOneWraps) {
-  TextScreen screen;
-  screen.MoveCursor(5, 1);
-  screen.WriteText(std::string(85, 'x'));
-  EXPECT_EQ(screen.TextAt(5, 1, 80), std::string(80, 'x'));
-  EXPECT_EQ(screen.TextAt(6, 1, 6), "xxxxx ");
-}
-
-TEST(TextScreenTest, FormattedNumberIsNotMovedButWrapsAtColumnEighty) {
-  TextScreen screen;
-  screen.MoveCursor(4, 75);
-  screen.WriteNumber("$    1,234.50");
-  EXPECT_EQ(screen.TextAt(4, 75, 6), "$    1");
-  EXPECT_EQ(screen.TextAt(5, 1, 7), ",234.50");
+TEST(TextScreenTest, ItemsFitTheRowMoveToTheNextOrWrapByTheirKind) {
+  static const struct {
+    const char* name;
+    int row, column;
+    std::string item;
+    bool number;  // a formatted number: never moved to the next row
+    // What row `row` holds from `column` on, and the row below from column 1.
+    std::string on_row, below;
+    int row_after, column_after;
+  } kCases[] = {
+      {"text that does not fit starts on the next row", 2, 70, "Press Q, M, <-- or --> ", false,
+       std::string(11, ' '), "Press Q, M, <-- or --> ", 3, 24},
+      {"text exactly filling the rest of the row stays on it", 7, 70, "ABCDEFGHIJK", false,
+       "ABCDEFGHIJK", " ", 7, 81},
+      {"text longer than a row from column 1 wraps", 5, 1, std::string(85, 'x'), false,
+       std::string(80, 'x'), "xxxxx ", 6, 6},
+      {"formatted number is not moved but wraps at column 80", 4, 75, "$    1,234.50", true,
+       "$    1", ",234.50 ", 5, 8},
+      {"text into column 80 leaves the cursor past it", 3, 71, "0123456789", false, "0123456789",
+       " ", 3, 81},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen;
+    screen.MoveCursor(c.row, c.column);
+    if (c.number) {
+      screen.WriteNumber(c.item);
+    } else {
+      screen.WriteText(c.item);
+    }
+    EXPECT_EQ(screen.TextAt(c.row, c.column, static_cast<int>(c.on_row.size())), c.on_row);
+    EXPECT_EQ(screen.TextAt(c.row + 1, 1, static_cast<int>(c.below.size())), c.below);
+    EXPECT_EQ(screen.row(), c.row_after);
+    EXPECT_EQ(screen.column(), c.column_after);
+  }
 }
 
 TEST(TextScreenTest, LineEndAfterColumnEightyMovesDownOnce) {
   TextScreen screen;
   screen.MoveCursor(3, 71);
   screen.WriteText("0123456789");
-  EXPECT_EQ(screen.row(), 3);
-  EXPECT_EQ(screen.column(), 81);
   screen.LineEnd();
   EXPECT_EQ(screen.row(), 4);
   EXPECT_EQ(screen.column(), 1);
-}
-
-TEST(TextScreenTest, TextExactlyFillingTheRestOfTheRowStaysOnIt) {
-  TextScreen screen;
-  screen.MoveCursor(7, 70);
-  screen.WriteText("ABCDEFGHIJK");
-  EXPECT_EQ(screen.TextAt(7, 70, 11), "ABCDEFGHIJK");
 }
 
 TEST(TextScreenTest, LineEndOnRowTwentyFourScrollsTheWindowButNotRowTwentyFive) {

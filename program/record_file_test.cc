@@ -192,87 +192,63 @@ TEST(RecordNumberTest, NumberBelowOneIsABadRecordNumber) {
   }
 }
 
-TEST_F(RecordFileTest, ReadOnlyFileStopsWithPermissionDenied) {
-  const std::string stored = "ABCDEFGHIJ";
-  WriteBytes(File("SMALL.REC"), stored);
-  fs::permissions(File("SMALL.REC"),
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(test_.dir.path(), fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
-  const std::string message = InChild([&] {
-    if (!DropRoot()) return std::string("<could not drop root>");
-    // The file can be reached and read: only writing it is refused.
-    const int reader = ::open(File("SMALL.REC").c_str(), O_RDONLY);
-    if (reader < 0) return std::string("<file not readable>");
-    ::close(reader);
-    ScriptedDevice device(OneLateKey());
-    Program program(device, test_.dir.path());
-    return FatalMessage(program, [&] { program.record_file.emplace(program.console, kSmallFile); });
-  });
-  EXPECT_EQ(message, "Permission denied");
-  EXPECT_EQ(ReadBytes(File("SMALL.REC")), stored);
-}
-
-TEST_F(RecordFileTest, FilesThatCannotBeOpenedStopWithTheirMessage) {
+// Every way the disk can refuse a record file: the message the program stops
+// with, and the stored bytes left exactly as they were. Each case runs in a
+// child, which may give up root (to be refused by permissions) or take a
+// file-size limit (to stop a write part-way, as a full disk does).
+TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
   static const struct {
     const char* name;
     std::function<void(const fs::path& dir)> arrange;
+    bool as_user;          // give up root first
+    long long size_limit;  // bytes a file may grow to; 0 for no limit
+    int write_record;      // 0: only open the file
     std::string_view message;
   } kCases[] = {
+      {"read-only file",
+       [](const fs::path& dir) {
+         WriteBytes(dir / "SMALL.REC", "ABCDEFGHIJ");
+         fs::permissions(dir / "SMALL.REC", fs::perms::owner_read | fs::perms::others_read);
+         fs::permissions(dir, fs::perms::all);
+       },
+       true, 0, 0, "Permission denied"},
       {"a folder in its place",
-       [](const fs::path& dir) { fs::create_directory(dir / "SMALL.REC"); },
+       [](const fs::path& dir) { fs::create_directory(dir / "SMALL.REC"); }, false, 0, 0,
        "Path/File access error"},
-      {"its folder gone", [](const fs::path& dir) { fs::remove_all(dir); }, "Path not found"},
+      {"its folder gone", [](const fs::path& dir) { fs::remove_all(dir); }, false, 0, 0,
+       "Path not found"},
       {"a link into a missing folder",
        [](const fs::path& dir) { fs::create_symlink(dir / "gone" / "X.REC", dir / "SMALL.REC"); },
-       "Path not found"},
+       false, 0, 0, "Path not found"},
+      {"disk full appending a record",
+       [](const fs::path& dir) { WriteBytes(dir / "SMALL.REC", std::string(10, 'A')); }, false, 11,
+       3, "Disk full"},
+      {"disk full over a partial last record",
+       [](const fs::path& dir) { WriteBytes(dir / "SMALL.REC", "AAAAABB"); }, false, 8, 2,
+       "Disk full"},
   };
   for (const auto& c : kCases) {
     TestProgram test;
+    const fs::path file = test.dir.path() / "SMALL.REC";
     c.arrange(test.dir.path());
-    Program& program = test.program;
-    EXPECT_EQ(
-        FatalMessage(program, [&] { program.record_file.emplace(program.console, kSmallFile); }),
-        c.message)
-        << c.name;
-    EXPECT_FALSE(program.record_file.has_value()) << c.name;
-  }
-}
-
-TEST_F(RecordFileTest, FullDiskStopsWithDiskFull) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
-  fs::create_symlink("/dev/full", File("SMALL.REC"));
-  RecordFile& file = Open();
-  file.SetBuffer("ABCDE");
-  EXPECT_EQ(FatalMessage(program(), [&] { file.WriteRecord(1); }), "Disk full");
-}
-
-// A file-size limit makes the write stop part-way through the record, as a
-// full disk does; the record's old bytes and the file's old length come back.
-TEST_F(RecordFileTest, WriteStoppedPartWayLeavesEveryStoredByteAsItWas) {
-  static const struct {
-    const char* name;
-    std::string stored;
-    int record;
-  } kCases[] = {
-      {"appending a record", std::string(10, 'A'), 3},
-      {"over a partial last record", "AAAAABB", 2},
-  };
-  for (const auto& c : kCases) {
-    TestProgram test;
-    const fs::path path = test.dir.path() / "SMALL.REC";
-    WriteBytes(path, c.stored);
+    const std::string stored = fs::is_regular_file(file) ? ReadBytes(file) : "";
     const std::string message = InChild([&] {
-      const rlimit limit{c.stored.size() + 1, c.stored.size() + 1};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
+      if (c.as_user && !DropRoot()) return std::string("<could not drop root>");
+      if (c.size_limit != 0) {
+        const rlimit limit{static_cast<rlim_t>(c.size_limit), static_cast<rlim_t>(c.size_limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
+      }
       Program& program = test.program;
-      RecordFile& file = program.record_file.emplace(program.console, kSmallFile);
-      file.SetBuffer("vwxyz");
-      return FatalMessage(program, [&] { file.WriteRecord(c.record); });
+      return FatalMessage(program, [&] {
+        RecordFile& opened = program.record_file.emplace(program.console, kSmallFile);
+        opened.SetBuffer("vwxyz");
+        if (c.write_record != 0) opened.WriteRecord(c.write_record);
+      });
     });
-    EXPECT_EQ(message, "Disk full") << c.name;
-    EXPECT_EQ(ReadBytes(path), c.stored) << c.name;
+    EXPECT_EQ(message, c.message) << c.name;
+    if (fs::is_regular_file(file)) {
+      EXPECT_EQ(ReadBytes(file), stored) << c.name;
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+
+#include <sys/resource.h>
 
 #include "console/program_end.h"
 #include "console/screen_image.h"
@@ -125,36 +128,48 @@ TEST_F(SettingsTest, NameQAloneQuitsWithoutStoring) {
   EXPECT_EQ(ReadBytes(File("CONAME.REC")), "Old Name");
 }
 
-TEST_F(SettingsTest, FullDiskStopsTheRateWithDiskFull) {
-  std::filesystem::create_symlink("/dev/full", File("TAX.REC"));
-  Script script = TypeRate(".05");
-  EXPECT_EQ(Run(std::move(script.KeyAfterTheReport())), kExitFatal);
-  EXPECT_TRUE(ReportLine(screen()).starts_with("Disk full in ")) << ReportLine(screen());
-}
-
-TEST_F(SettingsTest, FolderInPlaceOfTheNameFileStopsTheMainMenu) {
-  std::filesystem::create_directory(File("CONAME.REC"));
-  WriteBytes(File("TAX.REC"), StoredRate(0.08));
-  Script script = Script().Type("1");
-  EXPECT_EQ(Run(std::move(script.KeyAfterTheReport())), kExitFatal);
-  EXPECT_TRUE(ReportLine(screen()).starts_with("Path/File access error in "))
-      << ReportLine(screen());
-  EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.08));
-}
-
-TEST_F(SettingsTest, ReadOnlyRateFileStopsWithPermissionDenied) {
-  WriteBytes(File("TAX.REC"), StoredRate(0.08));
-  std::filesystem::permissions(
-      File("TAX.REC"), std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
-  std::filesystem::permissions(dir(), std::filesystem::perms::all);
-  const std::string report = InChild([&] {
-    if (!DropRoot()) return std::string("<could not drop root>");
-    Script script = TypeRate(".05");
-    if (Run(std::move(script.KeyAfterTheReport())) != kExitFatal) return std::string("<no stop>");
-    return ReportLine(screen());
-  });
-  EXPECT_TRUE(report.starts_with("Permission denied in ")) << report;
-  EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.08));
+// The settings screens stop with the file layer's message and leave the
+// stored settings as they were; each case runs in a child, as a user where
+// permissions must refuse, or under a file-size limit standing for a full disk.
+TEST_F(SettingsTest, FileFaultsStopTheSettingsWithTheirMessage) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    Script script;
+    bool as_user;
+    bool full_disk;
+    std::string_view message;
+  } kCases[] = {
+      {"read-only rate file",
+       [&] {
+         fs::permissions(File("TAX.REC"), fs::perms::owner_read | fs::perms::others_read);
+         fs::permissions(dir(), fs::perms::all);
+       },
+       TypeRate(".05"), true, false, "Permission denied"},
+      {"full disk under the rate", [] {}, TypeRate(".05"), false, true, "Disk full"},
+      {"a folder in place of the name file, at the main menu",
+       [&] { fs::create_directory(File("CONAME.REC")); }, Script().Type("1"), false, false,
+       "Path/File access error"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(File("CONAME.REC"));
+    WriteBytes(File("TAX.REC"), StoredRate(0.08));
+    c.arrange();
+    const std::string report = InChild([&] {
+      if (c.as_user && !DropRoot()) return std::string("<could not drop root>");
+      // Room for half the rate's record: the write stops part-way through it.
+      const rlimit limit{8, 8};
+      if (c.full_disk && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
+      Script script = c.script;
+      if (Run(std::move(script.KeyAfterTheReport())) != kExitFatal) return std::string("<no stop>");
+      return ReportLine(screen());
+    });
+    EXPECT_TRUE(report.starts_with(ReportStart(c.message))) << report;
+    EXPECT_EQ(ReadBytes(File("TAX.REC")), StoredRate(0.08));
+    fs::permissions(File("TAX.REC"), fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -102,31 +103,36 @@ void ExpectAddress(const std::string& text) {
   }
 }
 
-TEST_F(StartTest, MissingOpeningImageStopsWithTheFileReport) {
-  std::filesystem::remove(File("INITIAL.000"));
-  EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
-  const std::string expected = ReportStart("File not found");
-  EXPECT_EQ(Text(2, 1, static_cast<int>(expected.size())), expected);
-  ExpectAddress(Text(2, static_cast<int>(expected.size()) + 1, 9));
-  EXPECT_EQ(Text(4, 1, 31), "Hit any key to return to system");
-  EXPECT_EQ(screen().row(), 5);
-  EXPECT_EQ(report(), Text(2, 1, static_cast<int>(expected.size()) + 9));
-}
-
-TEST_F(StartTest, ShortOpeningImageLeavesWhatWasReadAndStops) {
+TEST_F(StartTest, MissingOrShortOpeningImageStopsWithTheReport) {
   const std::string image = BuiltImage("INITIAL.000");
-  WriteBytes(File("INITIAL.000"), image.substr(0, 7 + 480));
-  EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
-  // Rows 1 to 3 came from the file; the report follows at the cursor.
-  EXPECT_EQ(Memory(screen()).substr(0, 160), Cells(image).substr(0, 160));
-  const std::string report = ReportStart("Bad file mode");
-  EXPECT_EQ(Text(2, 1, static_cast<int>(report.size())), report);
-}
-
-TEST_F(StartTest, HeaderShorterThanSevenBytesIsABadFileMode) {
-  WriteBytes(File("INITIAL.000"), std::string("\xFD\x00\xB8", 3));
-  EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
-  EXPECT_EQ(Text(2, 1, 13), "Bad file mode");
+  const struct {
+    const char* name;
+    std::optional<std::string> file;  // nothing: no file at all
+    std::string_view message;
+    std::size_t bytes_shown;  // of the image's cells, left on screen above the report
+  } kCases[] = {
+      {"missing", std::nullopt, "File not found", 0},
+      {"shorter than its stated length", image.substr(0, kImageHeaderBytes + 480), "Bad file mode",
+       160},
+      {"shorter than its header", std::string("\xFD\x00\xB8", 3), "Bad file mode", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.file) {
+      WriteBytes(File("INITIAL.000"), *c.file);
+    } else {
+      std::filesystem::remove(File("INITIAL.000"));
+    }
+    EXPECT_EQ(Run(std::move(Script().KeyAfterTheReport())), kExitFatal);
+    EXPECT_EQ(Memory(screen()).substr(0, c.bytes_shown), Cells(image).substr(0, c.bytes_shown));
+    // The report follows at the cursor, which the start left at row 1.
+    const std::string expected = ReportStart(c.message);
+    EXPECT_EQ(Text(2, 1, static_cast<int>(expected.size())), expected);
+    ExpectAddress(Text(2, static_cast<int>(expected.size()) + 1, 9));
+    EXPECT_EQ(Text(4, 1, 31), "Hit any key to return to system");
+    EXPECT_EQ(screen().row(), 5);
+    EXPECT_EQ(report(), Text(2, 1, static_cast<int>(expected.size()) + 9));
+  }
 }
 
 TEST_F(StartTest, ImageThatVanishesWhileTheScreenWaitsStopsTheProgram) {
