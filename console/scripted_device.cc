@@ -90,7 +90,7 @@ void ScriptedDevice::PlayTones(std::span<const Tone> tones) {
 }
 
 bool ScriptedDevice::SendToPrinter(std::string_view bytes) {
-  if (printer_failures_ > 0) {
+  if (printer_failures_ > 0 && printer_sends_before_failure_-- <= 0) {
     --printer_failures_;
     ++printer_faults_;
     return false;

@@ -65,8 +65,12 @@ class ScriptedDevice : public Device {
   bool SendToPrinter(std::string_view bytes) override;
   CalendarDate Today() override { return today_; }
 
-  // The next `count` sends to the printer fail and print nothing.
-  void FailPrinter(int count) { printer_failures_ = count; }
+  // After `after` more sends go through, the next `count` sends to the
+  // printer fail and print nothing.
+  void FailPrinter(int count, int after = 0) {
+    printer_failures_ = count;
+    printer_sends_before_failure_ = after;
+  }
 
   // The screen as last presented (what the user saw).
   const TextScreen& screen() const { return screen_; }
@@ -99,6 +103,7 @@ class ScriptedDevice : public Device {
   std::vector<PlayedTone> tones_;
   std::string printed_;
   int printer_failures_ = 0;
+  int printer_sends_before_failure_ = 0;
   int printer_faults_ = 0;
 };
 

@@ -18,8 +18,9 @@ struct Program {
   std::optional<RecordFile> record_file;
 };
 
-// Back to the starting condition: every program-wide value 0 or empty, the
-// open record file closed, printer recovery off. The screen is left alone.
+// Back to the starting condition: every program-wide value 0 or empty and the
+// open record file closed. The screen is left alone. (Printer recovery needs
+// no switching off: it answers printer faults only, line by line.)
 void ResetState(Program& program);
 
 }  // namespace tillbok

@@ -125,6 +125,15 @@ void RecordFile::ReadRecord(int number) {
   if (ReadAt(fd_, buffer_.data(), buffer_.size(), offset) < 0) Fail(errno);
 }
 
+std::string_view RecordFile::ReadRecords(int first, int count) {
+  const long long offset = RecordOffset(first);
+  scan_.resize(static_cast<std::size_t>(count) * buffer_.size());
+  const long long got = ReadAt(fd_, scan_.data(), scan_.size(), offset);
+  if (got < 0) Fail(errno);
+  std::fill(scan_.begin() + got, scan_.end(), '\0');
+  return scan_;
+}
+
 void RecordFile::WriteRecord(int number) {
   const long long offset = RecordOffset(number);
   struct stat before;

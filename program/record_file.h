@@ -53,6 +53,10 @@ class RecordFile {
   // Fills the buffer with record `number`; bytes at or past the end of the
   // file read as zeros. Never changes the file.
   void ReadRecord(int number);
+  // Records `first` to `first + count - 1` in one read, as ReadRecord would
+  // give them one after the other; the record buffer is left alone. For
+  // scans: the view holds until the next call.
+  std::string_view ReadRecords(int first, int count);
   // Writes the whole buffer as record `number`, growing the file as needed,
   // and flushes it to disk. A failed write puts back the record's old bytes
   // and the file's old length before the program stops.
@@ -75,6 +79,7 @@ class RecordFile {
   RecordFormat format_;
   int fd_ = -1;
   std::string buffer_;
+  std::string scan_;
 };
 
 // A text set into a field of a record held as bytes, and read back.

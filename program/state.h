@@ -30,6 +30,17 @@ struct State {
   int ReceiptSale = 0;
   int PrintsOnPage = 0;
 
+  // The sale being typed on the entry form: each answer as typed (cut to its
+  // field only when stored), the prices and the three totals.
+  SalesRecord EntryForm;
+  // Each asked field's answer as it stood when the options line was last
+  // shown: what Enter keeps in a Redo pass.
+  SalesRecord RedoAnswer;
+  // "2" after "X" at City or State: State and Zip are blanked, not asked.
+  std::string CitySkipMark;
+  // "1" after "X" at an item text: that line's price is 0, not asked.
+  std::string SkipPriceMark;
+
   // The sale in SALES.REC's record buffer while a record screen shows it or
   // an alteration works on it: what the record view shows and prints, and
   // the old amounts an altered sale's save compares with.
@@ -41,9 +52,6 @@ struct State {
   std::string ManualOrigin;
   std::string NameSearchMode;
   std::string DateSearchMode;
-
-  // Printing a receipt arms the printer recovery until the next reset.
-  bool PrinterRecoveryArmed = false;
 };
 
 }  // namespace tillbok

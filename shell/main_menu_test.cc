@@ -20,7 +20,7 @@ TEST(MenuReloadTest, ReadsTheSettingsAndFiguresBackOverWhateverWasInMemory) {
   program.state.TaxRate = 0.5;
   program.state.DaySaleCount = 3;
   program.state.EntryMode = "C";
-  program.state.PrinterRecoveryArmed = true;
+  program.state.EntryForm.CustomerName = "LEFT OVER";
 
   MenuReload(program);
 
@@ -34,7 +34,7 @@ TEST(MenuReloadTest, ReadsTheSettingsAndFiguresBackOverWhateverWasInMemory) {
   EXPECT_EQ(state.CurrentSale, 0);
   EXPECT_EQ(state.DaySaleCount, 0) << "the day totals are not reread here";
   EXPECT_EQ(state.EntryMode, "");
-  EXPECT_FALSE(state.PrinterRecoveryArmed);
+  EXPECT_EQ(state.EntryForm.CustomerName, "");
   EXPECT_FALSE(program.record_file.has_value());
   EXPECT_TRUE(device.caps_lock());
 }

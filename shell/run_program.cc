@@ -1,6 +1,7 @@
 #include "shell/run_program.h"
 
 #include "console/program_end.h"
+#include "entry/entry_screens.h"
 #include "program/program.h"
 #include "program/step.h"
 #include "settings/settings_screens.h"
@@ -27,6 +28,9 @@ constexpr struct {
     {Step::kNewTaxRate, NewTaxRate},
     {Step::kCompanyNameScreen, CompanyNameScreen},
     {Step::kNewCompanyName, NewCompanyName},
+    {Step::kEntrySetUp, EntrySetUp},
+    {Step::kEntryForm, EntryFormPass},
+    {Step::kOptionsLine, OptionsLine},
     {Step::kQuit, Quit},
 };
 

@@ -1,0 +1,46 @@
+#include <cstdint>
+
+#include "console/picture.h"
+#include "entry/entry_screens.h"
+#include "records/running_totals.h"
+
+namespace tillbok {
+
+namespace {
+
+constexpr std::string_view kEntryImage = "SALES.ENT";
+
+// Row 6: the running totals and the number the sale will get.
+void HeaderRow(Program& program) {
+  Console& console = program.console;
+  State& state = program.state;
+  console.SetColour(3, 0);
+  console.PrintNumberAt(6, 36, FormatUsing("$#,###,###.##", state.DaySalesTotal));
+  console.PrintAt(6, 16, IntegerText(static_cast<std::int16_t>(state.NewSaleNumber)));
+  ReadExemptTotal(program);
+  state.WorkTaxTotal = state.DayTaxTotal;
+  console.PrintNumberAt(6, 60, FormatUsing("$###,###.##", state.WorkTaxTotal));
+}
+
+}  // namespace
+
+Step EntrySetUp(Program& program) {
+  Console& console = program.console;
+  State& state = program.state;
+  // Every new sale starts with an empty form; OptionKey keeps its value.
+  state.EntryForm = SalesRecord{};
+  console.ShowScreen(kEntryImage, Placement::kTopLeft);
+  console.SetColour(14, 1);
+  console.PrintAt(2, 4, state.CompanyName);
+  console.PrintNumberAt(23, 33, FormatUsing(".###", state.TaxRate));
+  console.SetColour(15, 1);
+  console.PrintNumberAt(10, 23, FormatUsing("$#,###,###.##", state.ExemptTotal));
+  ShowLastSaved(program);
+  program.record_file.reset();
+  ReadDayTotals(program);
+  state.NewSaleNumber = state.DaySaleCount + 1;
+  HeaderRow(program);
+  return Step::kEntryForm;
+}
+
+}  // namespace tillbok

@@ -1,0 +1,147 @@
+#include <string>
+
+#include "console/picture.h"
+#include "console/typed_entry.h"
+#include "entry/form_pass.h"
+
+namespace tillbok {
+
+namespace {
+
+constexpr std::string_view kPricePicture = "$#,###,###.##";
+constexpr int kTextColumn = 13;
+constexpr int kTextWidth = 48;
+// SkipPriceMark's value after "X" at a description.
+constexpr char kSkipPrice = '1';
+
+// Item line k (from 0) is on row 16 + k.
+int RowOf(int line) { return 16 + line; }
+
+void RedisplayItems(Program& program) {
+  Console& console = program.console;
+  const SalesRecord& form = program.state.EntryForm;
+  console.SetColour(15, 1);
+  for (int line = 0; line < kItemLines; ++line) {
+    const std::string& text = form.ItemText[line];
+    console.PrintAt(RowOf(line), kTextColumn, text.empty() ? std::string(kTextWidth, ' ') : text);
+    console.PrintNumberAt(RowOf(line), 63, FormatUsing(kPricePicture, form.ItemPrice[line]));
+  }
+}
+
+// The price of line `line`: asked, or 0 after "X" at its text.
+void AskPrice(Program& program, int line) {
+  Console& console = program.console;
+  State& state = program.state;
+  double& price = state.EntryForm.ItemPrice[line];
+  const int row = RowOf(line);
+  if (state.SkipPriceMark == std::string(1, kSkipPrice)) {
+    state.SkipPriceMark.clear();
+    console.Chirp();
+    price = 0;
+  } else {
+    console.PrintAt(row, 64, "");
+    console.SetColour(12, 1);
+    price = AskNumber(console);
+    console.Chirp();
+    // Zero (Enter alone reads as zero) asks for the price shown before.
+    if (price == 0) {
+      switch (CurrentPass(state)) {
+        case Pass::kAlteration:
+          price = state.SaleBuffer.ItemPrice[line];
+          break;
+        case Pass::kRedo:
+          price = state.RedoAnswer.ItemPrice[line];
+          break;
+        case Pass::kFirst:
+          break;
+      }
+    }
+  }
+  console.SetColour(1, 1);
+  console.PrintAt(row, 62, std::string(14, ' '));
+  console.SetColour(15, 1);
+  console.PrintNumberAt(row, 63, FormatUsing(kPricePicture, price));
+}
+
+// The list of a first pass ends at an empty line: this line's price and the
+// later lines are cleared, nothing of them is shown.
+void EndList(Program& program, int line) {
+  SalesRecord& form = program.state.EntryForm;
+  program.console.SetColour(15, 1);
+  program.console.PrintAt(RowOf(line), kTextColumn, "_");
+  for (int later = line; later < kItemLines; ++later) {
+    form.ItemPrice[later] = 0;
+    if (later > line) form.ItemText[later].clear();
+  }
+  program.state.SkipPriceMark.clear();
+}
+
+}  // namespace
+
+Step ItemLines(Program& program) {
+  Console& console = program.console;
+  State& state = program.state;
+  SalesRecord& form = state.EntryForm;
+  for (int line = 0; line < kItemLines; ++line) {
+    const int row = RowOf(line);
+    console.SetColour(28, 1);
+    console.PrintAt(row, kTextColumn, "?");
+    console.SetColour(15, 1);
+    console.PrintAt(row, kTextColumn, "");
+    std::string text = AskLine(console);
+    console.Chirp();
+    if (const auto leave = LeaveKey(text, false)) return *leave;
+    const Pass pass = CurrentPass(state);
+    if (text.empty()) {
+      if (pass == Pass::kAlteration) text = state.SaleBuffer.ItemText[line];
+      if (pass == Pass::kRedo) text = state.RedoAnswer.ItemText[line];
+    }
+    if (line > 0 && text == std::string(kTextWidth, ' ')) text.clear();
+    if (text == "X") {
+      text.clear();
+      state.SkipPriceMark.assign(1, kSkipPrice);
+    }
+    form.ItemText[line] = text;
+    if (line > 0 && text.empty() && pass == Pass::kFirst) {
+      EndList(program, line);
+      break;
+    }
+    console.SetColour(1, 1);
+    console.PrintAt(row, kTextColumn, std::string(kTextWidth, ' '));
+    console.SetColour(15, 1);
+    console.PrintAt(row, kTextColumn, text);
+    AskPrice(program, line);
+  }
+  ComputeTotals(program);
+  return Step::kOptionsLine;
+}
+
+void ComputeTotals(Program& program) {
+  State& state = program.state;
+  SalesRecord& form = state.EntryForm;
+  if (CurrentPass(state) == Pass::kAlteration) RedisplayItems(program);
+  // Summed in extended precision and rounded to a double once.
+  long double sum = 0;
+  for (double price : form.ItemPrice) sum += price;
+  form.SubTotal = static_cast<double>(sum);
+  form.SalesTax = state.TaxRate * form.SubTotal;
+  form.GrandTotal = form.SubTotal + form.SalesTax;
+  ShowTotals(program);
+}
+
+void ShowTotals(Program& program) {
+  Console& console = program.console;
+  const SalesRecord& form = program.state.EntryForm;
+  console.SetColour(15, 1);
+  console.PrintNumberAt(23, 15, FormatUsing("#,###,###.##", form.SubTotal));
+  if (program.state.OptionKey == "E") {
+    console.SetColour(28, 1);
+    console.PrintAt(23, 39, "   No Tax   ");
+  } else {
+    console.PrintNumberAt(23, 39, FormatUsing("###,###.##", form.SalesTax));
+  }
+  console.SetColour(15, 1);
+  console.PrintNumberAt(23, 64, FormatUsing("#,###,###.##", form.GrandTotal));
+}
+
+}  // namespace tillbok

@@ -1,0 +1,73 @@
+#include "records/sale_print.h"
+
+#include <cstdint>
+
+#include "console/picture.h"
+#include "records/printer_recovery.h"
+#include "records/sales_file.h"
+
+namespace tillbok {
+
+namespace {
+
+constexpr std::string_view kAmountPicture = "$#,###,###.##";
+constexpr std::string_view kTaxPicture = "###,###.##";
+constexpr int kCardDigitsShown = 4;
+
+}  // namespace
+
+std::string MaskedCardText(std::string_view text, int keep) {
+  std::string masked(text);
+  int kept = 0;
+  for (auto c = masked.rbegin(); c != masked.rend(); ++c) {
+    if (*c == ' ') continue;
+    if (kept < keep) {
+      ++kept;
+    } else {
+      *c = 'X';
+    }
+  }
+  return masked;
+}
+
+std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
+                                   std::string_view company_name, SaleCopy copy) {
+  const bool receipt = copy == SaleCopy::kReceipt;
+  const std::string card_number =
+      receipt ? MaskedCardText(sale.CardNumber, kCardDigitsShown) : sale.CardNumber;
+  const std::string card_expiry = receipt ? MaskedCardText(sale.CardExpiry, 0) : sale.CardExpiry;
+  std::vector<std::string> lines = {
+      "",
+      "",
+      "    " + std::string(company_name),
+      "SALE #" + IntegerText(static_cast<std::int16_t>(number)),
+      "NAME - " + sale.CustomerName + ", ADDRESS - " + sale.Address,
+      "CITY - " + sale.City + ", STATE - " + sale.State + ", ZIP - " + sale.Zip,
+      "DATE - " + sale.SaleDate + ", CASH? - " + sale.CashFlag + ",  CR CARD? - " + sale.CardFlag +
+          ", PH - " + sale.Phone,
+      "CARD TYPE - " + sale.CardType + ",  CARD NUMBER -  " + card_number,
+      "EXP. DATE - " + card_expiry + ", DRIVERS LIC # - " + sale.DriversLicence,
+  };
+  for (int line = 0; line < kItemLines; ++line) {
+    lines.push_back("ITEM #" + std::to_string(line + 1) + " - " + sale.ItemText[line] + " " +
+                    FormatUsing(kAmountPicture, sale.ItemPrice[line]));
+  }
+  if (receipt) lines.push_back("");
+  lines.push_back("SUB TOTAL " + FormatUsing(kAmountPicture, sale.SubTotal));
+  lines.push_back("SALES TAX $  " + FormatUsing(kTaxPicture, sale.SalesTax));
+  lines.push_back("THE TOTAL " + FormatUsing(kAmountPicture, sale.GrandTotal));
+  lines.push_back("");
+  lines.push_back(std::string(71, 'x'));
+  return lines;
+}
+
+void PrintSaleReceipt(Program& program) {
+  const int number = program.state.ReceiptSale;
+  const SalesRecord sale = ReadSale(program, number);
+  for (const std::string& line :
+       SaleLines(sale, number, program.state.CompanyName, SaleCopy::kReceipt)) {
+    PrinterRecovery(program.console, line);
+  }
+}
+
+}  // namespace tillbok

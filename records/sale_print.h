@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/program.h"
+#include "program/sales_record.h"
+
+namespace tillbok {
+
+// A stored sale as the printer shows it: the customer's receipt, or the shop's
+// own copy that the record screens print.
+enum class SaleCopy {
+  // 22 lines; the card number shows only its last four characters and the
+  // expiry none (the rest as "X"), since the customer takes it away.
+  kReceipt,
+  // 21 lines (no empty line before the subtotal), every field as stored.
+  kRecord,
+};
+
+// The lines of sale `number`, texts at their full stored width so that every
+// label stands in the same column, amounts in their pictures.
+std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
+                                   std::string_view company_name, SaleCopy copy);
+
+// The card number as a receipt may show it: every character that is not a
+// blank becomes "X" but the last `keep` of them; blanks stay.
+std::string MaskedCardText(std::string_view text, int keep);
+
+// Reads sale ReceiptSale from SALES.REC and prints its receipt, each line
+// under PrinterRecovery.
+void PrintSaleReceipt(Program& program);
+
+}  // namespace tillbok

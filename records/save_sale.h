@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "program/program.h"
+
+namespace tillbok {
+
+// Where SaveSale leaves the sale.
+enum class SaveOutcome {
+  kSaved,
+  // Sales 1 to 9999 are all stored: nothing was written or changed.
+  kFileFull,
+};
+
+// Stores the sale on the entry form (State::EntryForm) as a new sale, or
+// under alteration (EntryMode "C") back as sale CurrentSale, and brings the
+// running totals files up to date, in this order: EXEMPT1.REC (when the
+// exempt total changes), LASTDOLL.REC, SALES.REC, DAYTOTAL.REC. Stops from
+// outside are held until the last of them is on disk. With `print`, the
+// receipt is printed after.
+SaveOutcome SaveSale(Program& program, bool print);
+
+// The lowest-numbered free record of SALES.REC among 1 to 9999, reading every
+// stored sale on the way; none when all are in use.
+std::optional<int> FindFreeSale(Program& program);
+
+}  // namespace tillbok

@@ -1,0 +1,40 @@
+#include "records/save_sale.h"
+
+#include <gtest/gtest.h>
+
+#include "records/sales_file.h"
+#include "tests/program_fixture.h"
+#include "tests/sale_fixture.h"
+
+namespace tillbok {
+namespace {
+
+TEST(FindFreeSaleTest, FirstRecordNeverWrittenFromSaleOneOn) {
+  static const struct {
+    const char* name;
+    int stored;  // sales 1 to `stored` written
+    int gap;     // a record left as zero bytes among them, 0 for none
+    std::optional<int> free;
+  } kCases[] = {
+      {"empty file", 0, 0, 1},
+      {"three sales", 3, 0, 4},
+      {"across a block of the scan", 300, 0, 301},
+      {"a gap in the middle", 300, 260, 260},
+      {"every number in use", 9999, 0, std::nullopt},
+  };
+  const std::string sale = SampleSaleBytes();
+  for (const auto& c : kCases) {
+    TestProgram test;
+    std::string sales;
+    for (int number = 1; number <= c.stored; ++number) {
+      sales += number == c.gap ? std::string(sale.size(), '\0') : sale;
+    }
+    WriteBytes(test.dir.path() / "SALES.REC", sales);
+    EXPECT_EQ(FindFreeSale(test.program), c.free) << c.name;
+    EXPECT_FALSE(test.program.record_file.has_value()) << c.name << ": closed again";
+    EXPECT_EQ(ReadBytes(test.dir.path() / "SALES.REC"), sales) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tillbok
