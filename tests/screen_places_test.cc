@@ -17,7 +17,8 @@ namespace tillbok {
 namespace {
 
 constexpr const char* kImages[] = {
-    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000", "COMPANY.000", "SALES.ENT", "SALES.ALT",
+    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000",
+    "COMPANY.000", "SALES.ENT", "SALES.ALT", "SALES.RET",
 };
 
 constexpr int kAnyBackground = -1;
@@ -45,13 +46,13 @@ const struct {
          {24, 24, 1, 80, 1},   // "Redo from start", the new prompt
      }},
     {{"COMPANY.000"}, {{22, 22, 4, 77, kAnyBackground}}},  // 74 blanks, then the typed name
-    {{"SALES.ENT", "SALES.ALT"},
+    {{"SALES.ENT", "SALES.ALT", "SALES.RET"},
      {
          {2, 2, 4, 77, kAnyBackground},  // company name
          {6, 6, 36, 48, 0},              // total of sales
          {6, 6, 60, 70, 0},              // tax total
      }},
-    {{"SALES.ALT"}, {{6, 6, 5, 10, 0}}},  // count of sales, 3 to 6 columns
+    {{"SALES.ALT", "SALES.RET"}, {{6, 6, 5, 10, 0}}},  // count of sales, 3 to 6 columns
     {{"SALES.ENT", "SALES.ALT"},
      {
          {1, 1, 1, 80, 1},     // options line, printer message, their blanks
@@ -88,6 +89,29 @@ const struct {
      {
          {10, 10, 12, 17, 1},  // sale number
          {23, 23, 63, 75, 1},  // stored total with "$", then the new one from 64
+     }},
+    {{"SALES.RET"},
+     {
+         {1, 1, 1, 80, 1},     // menu message, end notices, error box, printer message
+         {10, 10, 12, 17, 1},  // sale number
+         {11, 11, 19, 38, 1},  // customer name
+         {11, 11, 55, 78, 1},  // address
+         {12, 12, 10, 24, 1},  // city
+         {12, 12, 32, 43, 1},  // state
+         {12, 12, 49, 53, 1},  // zip
+         {12, 12, 61, 78, 1},  // phone
+         {13, 13, 18, 27, 1},  // sale date
+         {13, 13, 51, 53, 1},  // cash flag
+         {13, 13, 71, 73, 1},  // card flag
+         {14, 14, 22, 36, 1},  // card type
+         {14, 14, 56, 78, 1},  // card number
+         {15, 15, 15, 23, 1},  // expiry
+         {15, 15, 43, 78, 1},  // driver's licence
+         {16, 22, 13, 60, 1},  // item texts
+         {16, 22, 63, 75, 1},  // item prices
+         {23, 23, 14, 26, 1},  // subtotal, one column left of the entry screens'
+         {23, 23, 38, 48, 1},  // tax
+         {23, 23, 63, 75, 1},  // total
      }},
 };
 
