@@ -17,8 +17,8 @@ namespace tillbok {
 namespace {
 
 constexpr const char* kImages[] = {
-    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000",
-    "COMPANY.000", "SALES.ENT", "SALES.ALT", "SALES.RET",
+    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000",   "COMPANY.000", "SALES.ENT",
+    "SALES.ALT",   "SALES.RET", "SALES.NAM", "SALES.NM2", "DATE.000",    "DATE.001",
 };
 
 constexpr int kAnyBackground = -1;
@@ -46,13 +46,14 @@ const struct {
          {24, 24, 1, 80, 1},   // "Redo from start", the new prompt
      }},
     {{"COMPANY.000"}, {{22, 22, 4, 77, kAnyBackground}}},  // 74 blanks, then the typed name
-    {{"SALES.ENT", "SALES.ALT", "SALES.RET"},
+    {{"SALES.ENT", "SALES.ALT", "SALES.RET", "SALES.NAM", "SALES.NM2", "DATE.000", "DATE.001"},
      {
          {2, 2, 4, 77, kAnyBackground},  // company name
          {6, 6, 36, 48, 0},              // total of sales
          {6, 6, 60, 70, 0},              // tax total
      }},
-    {{"SALES.ALT", "SALES.RET"}, {{6, 6, 5, 10, 0}}},  // count of sales, 3 to 6 columns
+    {{"SALES.ALT", "SALES.RET", "SALES.NAM", "SALES.NM2", "DATE.000", "DATE.001"},
+     {{6, 6, 5, 10, 0}}},  // count of sales, 3 to 6 columns
     {{"SALES.ENT", "SALES.ALT"},
      {
          {1, 1, 1, 80, 1},     // options line, printer message, their blanks
@@ -90,11 +91,11 @@ const struct {
          {10, 10, 12, 17, 1},  // sale number
          {23, 23, 63, 75, 1},  // stored total with "$", then the new one from 64
      }},
-    {{"SALES.RET"},
+    {{"SALES.RET", "SALES.NM2", "DATE.001"},
      {
          {1, 1, 1, 80, 1},     // menu message, end notices, error box, printer message
          {10, 10, 12, 17, 1},  // sale number
-         {11, 11, 19, 38, 1},  // customer name
+         {11, 11, 19, 38, 1},  // customer name; on SALES.NM2 also its end messages
          {11, 11, 55, 78, 1},  // address
          {12, 12, 10, 24, 1},  // city
          {12, 12, 32, 43, 1},  // state
@@ -112,6 +113,14 @@ const struct {
          {23, 23, 14, 26, 1},  // subtotal, one column left of the entry screens'
          {23, 23, 38, 48, 1},  // tax
          {23, 23, 63, 75, 1},  // total
+     }},
+    {{"SALES.NAM"}, {{11, 11, 19, 38, 1}}},  // "?", the typed name, its messages
+    {{"DATE.000"},
+     {
+         {14, 14, 16, 27, 1},  // "?__", the typed mode, its 12 blanks
+         {14, 14, 29, 40, 1},  // " BAD ENTRY " and its 12 blanks
+         {16, 16, 48, 66, 1},  // caption of the mode, 9 to 19 columns
+         {20, 20, 27, 57, 1},  // "?", the typed date, " NO MATCHING DATES! "
      }},
 };
 
