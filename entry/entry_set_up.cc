@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "console/picture.h"
+#include "entry/alteration.h"
 #include "entry/entry_screens.h"
 #include "records/running_totals.h"
 
@@ -9,6 +10,8 @@ namespace tillbok {
 namespace {
 
 constexpr std::string_view kEntryImage = "SALES.ENT";
+constexpr std::string_view kAlterationImage = "SALES.ALT";
+constexpr std::string_view kAlteration = "C";
 
 // Row 6: the running totals and the number the sale will get.
 void HeaderRow(Program& program) {
@@ -27,8 +30,18 @@ void HeaderRow(Program& program) {
 Step EntrySetUp(Program& program) {
   Console& console = program.console;
   State& state = program.state;
-  // Every new sale starts with an empty form; OptionKey keeps its value.
+  // The date search's results screen keeps its keys apart.
+  if (state.DateKey == kAlteration) state.EntryMode = kAlteration;
+  // Every sale starts with an empty form; OptionKey keeps its value.
   state.EntryForm = SalesRecord{};
+  if (state.EntryMode == kAlteration) {
+    console.ShowScreen(kAlterationImage);
+    console.SetColour(14, 1);
+    console.PrintAt(2, 4, state.CompanyName);
+    state.AlteredSale = state.CurrentSale;
+    AlterationSetUp(program);
+    return Step::kEntryForm;
+  }
   console.ShowScreen(kEntryImage, Placement::kTopLeft);
   console.SetColour(14, 1);
   console.PrintAt(2, 4, state.CompanyName);

@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view kPricePicture = "$#,###,###.##";
 constexpr int kTextColumn = 13;
 constexpr int kTextWidth = 48;
-// SkipPriceMark's value after "X" at a description.
-constexpr char kSkipPrice = '1';
 
 // Item line k (from 0) is on row 16 + k.
 int RowOf(int line) { return 16 + line; }
@@ -34,7 +32,7 @@ void AskPrice(Program& program, int line) {
   State& state = program.state;
   double& price = state.EntryForm.ItemPrice[line];
   const int row = RowOf(line);
-  if (state.SkipPriceMark == std::string(1, kSkipPrice)) {
+  if (state.SkipPriceMark == "1") {
     state.SkipPriceMark.clear();
     console.Chirp();
     price = 0;
@@ -99,7 +97,7 @@ Step ItemLines(Program& program) {
     if (line > 0 && text == std::string(kTextWidth, ' ')) text.clear();
     if (text == "X") {
       text.clear();
-      state.SkipPriceMark.assign(1, kSkipPrice);
+      state.SkipPriceMark = "1";
     }
     form.ItemText[line] = text;
     if (line > 0 && text.empty() && pass == Pass::kFirst) {

@@ -52,6 +52,26 @@ struct State {
   std::string ManualOrigin;
   std::string NameSearchMode;
   std::string DateSearchMode;
+
+  // The name search: the line typed at its prompt, the name searched for
+  // (20 characters, blank-padded), "1" once a match was shown since the scan
+  // started from sale 1, and "1" while a match is on the screen ("2" after
+  // stepping back from sale 1).
+  std::string NameEntry;
+  std::string SearchName;
+  std::string NameMatchFound;
+  std::string NameStep;
+
+  // The date search: how to compare ("MO", "MD", "MDY", "Y") and its caption,
+  // the date as typed, "1" once a match was found since the mode prompt,
+  // "1" while stepping back from the end of the sales, and 1 while stepping
+  // forward again after a backward scan passed sale 1 without a match.
+  std::string DateMode;
+  std::string DateCaption;
+  std::string DateEntry;
+  std::string DateMatchFound;
+  std::string DateEndReached;
+  int DateStartReached = 0;
 };
 
 }  // namespace tillbok

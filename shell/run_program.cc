@@ -1,9 +1,11 @@
 #include "shell/run_program.h"
 
 #include "console/program_end.h"
+#include "entry/alteration.h"
 #include "entry/entry_screens.h"
 #include "program/program.h"
 #include "program/step.h"
+#include "retrieval/retrieval_screens.h"
 #include "settings/settings_screens.h"
 #include "shell/main_menu.h"
 #include "shell/start.h"
@@ -31,6 +33,11 @@ constexpr struct {
     {Step::kEntrySetUp, EntrySetUp},
     {Step::kEntryForm, EntryFormPass},
     {Step::kOptionsLine, OptionsLine},
+    {Step::kRestoreAlteredTotals, RestoreAlteredTotals},
+    {Step::kRetrieveMenu, RetrieveMenu},
+    {Step::kBrowseStart, BrowseStart},
+    {Step::kShowSale, ShowSale},
+    {Step::kBrowseKeys, BrowseKeys},
     {Step::kQuit, Quit},
 };
 

@@ -1,0 +1,575 @@
+// The retrieve menu, browsing the stored sales, printing them with the
+// totals report, and altering a stored sale.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/program_end.h"
+#include "console/screen_image.h"
+#include "program/record_file.h"
+#include "program/sales_record.h"
+#include "records/sale_print.h"
+#include "tests/child_process.h"
+#include "tests/scenario.h"
+
+namespace tillbok {
+namespace {
+
+const std::string kEnter = "\r";
+const Key kLeft(ArrowLeft);
+const Key kRight(ArrowRight);
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+// The characters of a built image's row from `column` on.
+std::string ImageText(std::string_view image, int row, int column, int length) {
+  const std::string cells = BuiltImage(image).substr(kImageHeaderBytes);
+  std::string text;
+  for (int c = column; c < column + length; ++c) text += cells[CellOffset(row, c)];
+  return text;
+}
+
+std::string Real(double value) { return EncodeReal(value) + "    "; }
+std::string Count(double value) { return EncodeSingle(value) + " "; }
+
+// A stored sale of one item at `price`, taxed at 0.08 or exempt, as the
+// register stores it (texts at their full widths).
+SalesRecord Sale(std::string_view name, double price, bool exempt = false) {
+  SalesRecord sale;
+  sale.CustomerName = name;
+  sale.Address = "1 MAIN ST";
+  sale.City = "SPRINGFIELD";
+  sale.State = "IL";
+  sale.Zip = "62701";
+  sale.Phone = "555-0101";
+  sale.SaleDate = "12-23-2026";
+  sale.CashFlag = "NO";
+  sale.CardFlag = "YES";
+  sale.CardType = "VISA";
+  sale.CardNumber = "4111 1111 1111 1234";
+  sale.CardExpiry = "12/28";
+  sale.DriversLicence = "D-1";
+  sale.ItemText[0] = "ITEM";
+  sale.ItemPrice[0] = price;
+  sale.SubTotal = price;
+  sale.SalesTax = exempt ? 0 : 0.08 * price;
+  sale.GrandTotal = sale.SubTotal + sale.SalesTax;
+  return DecodeSale(EncodeSale(sale));
+}
+
+class RetrievalTest : public Scenario {
+ protected:
+  RetrievalTest() {
+    WriteBytes(File("TAX.REC"), EncodeReal(0.08) + std::string(8, ' '));
+    WriteBytes(File("CONAME.REC"), Padded("CORNER SHOP", 74));
+  }
+
+  // Stores the sales as records 1, 2, ... and the day totals over them.
+  void Store(const std::vector<SalesRecord>& sales) {
+    std::string bytes;
+    double total = 0;
+    double tax = 0;
+    for (const SalesRecord& sale : sales) {
+      bytes += EncodeSale(sale);
+      total += sale.GrandTotal;
+      tax += sale.SalesTax;
+    }
+    WriteBytes(File("SALES.REC"), bytes);
+    WriteBytes(File("DAYTOTAL.REC"),
+               Real(total) + Count(static_cast<double>(sales.size())) + Real(tax));
+  }
+  void StoreFive() {
+    Store({Sale("ADAMS", 10), Sale("BAKER", 20), Sale("CLARK", 30), Sale("DAVIS", 40),
+           Sale("EVANS", 50)});
+  }
+
+  std::string Shown() const { return Text(11, 19, 20); }
+  std::string StoredSale(int number) {
+    return ReadBytes(File("SALES.REC"))
+        .substr(static_cast<std::size_t>(number - 1) * kSalesRecordLength, kSalesRecordLength);
+  }
+};
+
+// The opening screen's "1", the main menu's "2": the retrieve menu.
+Script ToRetrieval() { return std::move(Script().Type("12")); }
+// ... and its "1": browsing from sale 1.
+Script ToBrowsing() { return std::move(Script().Type("121")); }
+
+TEST_F(RetrievalTest, MenuShowsTheCompanyAndTheRunningTotals) {
+  Store({Sale("ADAMS", 100), Sale("BAKER", 10, true)});
+  EXPECT_EQ(Run(ToRetrieval()), std::nullopt);
+  EXPECT_EQ(Text(2, 4, 74), Padded("CORNER SHOP", 74));
+  EXPECT_EQ(AttributeAt(2, 4), Attribute(14, 1));
+  EXPECT_EQ(Text(6, 5, 3), " 2 ");
+  EXPECT_EQ(Text(6, 36, 13), "$      118.00");
+  EXPECT_EQ(Text(6, 60, 11), "$      8.00");
+  EXPECT_EQ(AttributeAt(6, 36), Attribute(3, 0));
+  // Sale 1 is not shown on the menu.
+  EXPECT_EQ(Text(11, 19, 20), std::string(20, ' '));
+}
+
+TEST_F(RetrievalTest, MenuWithNoSalesShowsZeros) {
+  EXPECT_EQ(Run(ToRetrieval()), std::nullopt);
+  EXPECT_EQ(Text(6, 5, 3), " 0 ");
+  EXPECT_EQ(Text(6, 36, 13), "$        0.00");
+  EXPECT_EQ(Text(6, 60, 11), "$      0.00");
+}
+
+TEST_F(RetrievalTest, MenuKeysChirpButQuitAndWrongKeysShowTheMessage) {
+  // Q quits with no chirp: only the opening and main menu's two chirps.
+  EXPECT_EQ(Run(Script().Type("12Q")), kExitQuit);
+  EXPECT_EQ(device().tones().size(), 3 * 8u);
+  EXPECT_EQ(Run(Script().Type("12M")), std::nullopt);
+  EXPECT_TRUE(ShowsImage("SALES.001"));
+  EXPECT_EQ(device().tones().size(), 4 * 8u);
+
+  for (const Key& key : {Key("q"), kRight, FunctionKey(1), Key("4")}) {
+    TextScreen during;
+    TextScreen after;
+    EXPECT_EQ(Run(Script()
+                      .Type("12")
+                      .Press(key)
+                      .Then([&] { during = device().screen(); })
+                      .Wait(PauseLength(4) + std::chrono::milliseconds(10))
+                      .Then([&] { after = device().screen(); })),
+              std::nullopt);
+    EXPECT_EQ(during.TextAt(1, 13, 56), " PRESS Q TO QUIT, M FOR MAIN MENU, 1 OR 2 TO RETRIEVE!  ");
+    EXPECT_EQ(during.AttributeAt(1, 13), Attribute(15, 4));
+    EXPECT_EQ(after.TextAt(1, 13, 56), ImageText("SALES.RET", 1, 13, 56))
+        << "the message goes with the image shown again";
+    EXPECT_EQ(device().bells().size(), 1u);
+    EXPECT_EQ(device().tones().size(), 3 * 8u) << "a wrong key does not chirp";
+  }
+  // A key during the message is the menu's next key.
+  EXPECT_EQ(Run(Script().Type("12xQ")), kExitQuit);
+  EXPECT_LT(device().Now(), std::chrono::seconds(1));
+}
+
+TEST_F(RetrievalTest, BrowsingStartsAtSaleOneWhateverTheCountSays) {
+  StoreFive();
+  WriteBytes(File("DAYTOTAL.REC"), Real(0) + Count(2) + Real(0));
+  EXPECT_EQ(Run(ToBrowsing()), std::nullopt);
+  EXPECT_EQ(Text(10, 12, 3), " 1 ");
+  EXPECT_EQ(Shown(), Padded("ADAMS", 20));
+  EXPECT_EQ(AttributeAt(11, 19), Attribute(15, 1));
+  static const struct {
+    int row, column;
+    std::string_view text;
+  } kPlaces[] = {
+      {11, 55, "1 MAIN ST               "},
+      {12, 10, "SPRINGFIELD    "},
+      {12, 32, "IL          "},
+      {12, 49, "62701"},
+      {12, 61, "555-0101          "},
+      {13, 18, "12-23-2026"},
+      {13, 51, "NO "},
+      {13, 71, "YES"},
+      {14, 22, "VISA           "},
+      {14, 56, "4111 1111 1111 1234    "},
+      {15, 15, "12/28    "},
+      {15, 43, "D-1"},
+      {16, 13, "ITEM "},
+      {16, 63, "$       10.00"},
+      {17, 63, "$        0.00"},
+      {23, 14, "$       10.00"},
+      {23, 38, "$      0.80"},
+      {23, 63, "$       10.80"},
+  };
+  for (const auto& place : kPlaces) {
+    EXPECT_EQ(Text(place.row, place.column, static_cast<int>(place.text.size())), place.text)
+        << "row " << place.row << ", column " << place.column;
+  }
+  EXPECT_EQ(Text(6, 5, 3), " 2 ") << "the count as stored";
+}
+
+TEST_F(RetrievalTest, ArrowsStepAndTheEndsGiveTheirNotices) {
+  StoreFive();
+  TextScreen at_last_notice;
+  TextScreen at_first_notice;
+  Script script = ToBrowsing();
+  script.Press(kRight).Press(kRight).Press(kRight).Press(kRight);
+  script.Press(kRight).Then([&] { at_last_notice = device().screen(); });
+  script.Wait(PauseLength(3) + std::chrono::seconds(1));
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(at_last_notice.TextAt(1, 10, 60),
+            "  You are viewing the most recently entered sales record!   ");
+  EXPECT_EQ(at_last_notice.TextAt(2, 10, 60),
+            "  Press < key (,) to change the direction of your browsing! ");
+  EXPECT_EQ(at_last_notice.AttributeAt(1, 10), Attribute(15, 4));
+  // Then the last sale again, the notice taken off.
+  EXPECT_EQ(Text(10, 12, 3), " 5 ");
+  EXPECT_EQ(Shown(), Padded("EVANS", 20));
+  EXPECT_EQ(Text(1, 10, 60), std::string(60, ' '));
+  EXPECT_EQ(Text(2, 4, 74), Padded("CORNER SHOP", 74));
+  EXPECT_EQ(device().bells().size(), 1u);
+
+  Script back = ToBrowsing();
+  back.Press(kRight).Press(kLeft).Press(kLeft).Then([&] { at_first_notice = device().screen(); });
+  back.Wait(PauseLength(3) + std::chrono::seconds(1));
+  EXPECT_EQ(Run(std::move(back)), std::nullopt);
+  EXPECT_EQ(at_first_notice.TextAt(1, 12, 58),
+            "     You are viewing the first sales record entered!      ");
+  EXPECT_EQ(at_first_notice.TextAt(2, 12, 60),
+            " Press --> key (.) to change the direction of your browsing ");
+  EXPECT_EQ(Shown(), Padded("ADAMS", 20));
+  EXPECT_EQ(Text(1, 12, 61), std::string(61, ' '));
+  EXPECT_EQ(device().bells().size(), 1u);
+}
+
+TEST_F(RetrievalTest, LetterKStepsBackAndLetterMGoesToTheMainMenu) {
+  StoreFive();
+  EXPECT_EQ(Run(Script().Type("121").Press(kRight).Press(kRight).Type("K")), std::nullopt);
+  EXPECT_EQ(Shown(), Padded("BAKER", 20));
+  EXPECT_EQ(Run(Script().Type("121").Press(kRight).Type("M")), std::nullopt);
+  EXPECT_TRUE(ShowsImage("SALES.001"));
+}
+
+TEST_F(RetrievalTest, OtherKeysChirpBeepAndShowTheErrorBoxForFourSeconds) {
+  StoreFive();
+  for (const Key& key : {Key("k"), Key("m"), Key("<"), Key(","), Key("."), Key(">"), FunctionKey(1),
+                         Key("p"), Key(kArrowUp)}) {
+    TextScreen during;
+    TextScreen just_before_end;
+    TextScreen after;
+    Script script = ToBrowsing();
+    script.Press(kRight)
+        .Press(key)
+        .Then([&] { during = device().screen(); })
+        .Wait(PauseLength(4) - std::chrono::milliseconds(20))
+        .Then([&] { just_before_end = device().screen(); })
+        .Wait(std::chrono::milliseconds(40))
+        .Then([&] { after = device().screen(); });
+    EXPECT_EQ(Run(std::move(script)), std::nullopt);
+    EXPECT_EQ(during.TextAt(1, 21, 39), "              ENTRY ERROR!             ");
+    EXPECT_EQ(during.AttributeAt(1, 21), Attribute(31, 4));
+    EXPECT_EQ(during.TextAt(2, 21, 43), "  Legal Entries: 2, P, A, Q, M, <-- & -->  ");
+    EXPECT_EQ(just_before_end.TextAt(1, 21, 13), "             ");
+    EXPECT_EQ(just_before_end.TextAt(1, 35, 6), "ENTRY ") << "still up";
+    EXPECT_EQ(after.TextAt(1, 21, 45), std::string(45, ' '));
+    EXPECT_EQ(after.TextAt(2, 4, 74), Padded("CORNER SHOP", 74));
+    EXPECT_EQ(device().bells().size(), 1u);
+    EXPECT_EQ(Shown(), Padded("BAKER", 20)) << "the sale stays";
+  }
+}
+
+TEST_F(RetrievalTest, KeyDuringANoticeIsTheNextKey) {
+  StoreFive();
+  // The error box and the end notice each end at once on the next key.
+  EXPECT_EQ(Run(Script().Type("121x").Press(kLeft).Type("M")), std::nullopt);
+  EXPECT_TRUE(ShowsImage("SALES.001"));
+  EXPECT_LT(device().Now(), std::chrono::seconds(2));
+}
+
+// The 21 lines of the shop's copy of `sale` as sale `number`.
+std::string RecordCopy(const SalesRecord& sale, int number) {
+  std::string bytes;
+  for (const std::string& line :
+       SaleLines(sale, number, Padded("CORNER SHOP", 74), SaleCopy::kRecord)) {
+    bytes += line + "\r\n";
+  }
+  return bytes;
+}
+
+TEST_F(RetrievalTest, PrintingOneSaleLeavesTheScreenAndFillsPagesByThree) {
+  StoreFive();
+  TextScreen before_print;
+  Script script = ToBrowsing();
+  script.Press(kRight).Then([&] { before_print = device().screen(); }).Type("P");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(device().printed(), RecordCopy(Sale("BAKER", 20), 2));
+  EXPECT_EQ(std::count(device().printed().begin(), device().printed().end(), '\n'), 21);
+  EXPECT_EQ(screen().memory().size(), before_print.memory().size());
+  EXPECT_TRUE(
+      std::equal(screen().memory().begin(), screen().memory().end(), before_print.memory().begin()))
+      << "the screen is not touched";
+
+  EXPECT_EQ(Run(Script().Type("121PPP")), std::nullopt);
+  const std::string one = RecordCopy(Sale("ADAMS", 10), 1);
+  EXPECT_EQ(device().printed(), one + one + one + "\r\n\r\n\r\n");
+  EXPECT_EQ(Run(Script().Type("121PPPP")), std::nullopt);
+  EXPECT_EQ(device().printed(), one + one + one + "\r\n\r\n\r\n" + one);
+}
+
+TEST_F(RetrievalTest, ListingAllSalesPrintsThemThreeToAPageThenTheTotals) {
+  StoreFive();
+  WriteBytes(File("EXEMPT1.REC"), Real(10));
+  WriteBytes(File("DAYTOTAL.REC"), Real(110) + Count(5) + Real(5));
+  TextScreen at_notice;
+  EXPECT_EQ(Run(Script().Type("121A").Then([&] { at_notice = device().screen(); })), std::nullopt);
+  std::string expected;
+  const char* names[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS"};
+  for (int number = 1; number <= 5; ++number) {
+    expected += RecordCopy(Sale(names[number - 1], number * 10.0), number);
+    if (number == 3) expected += "\r\n\r\n\r\n";
+  }
+  expected +=
+      "\r\n\r\n"
+      " TOTAL TAXABLE SALES: \r\n"
+      "$       95.00\r\n"
+      "\r\n"
+      " TOTAL TAX EXEMPT SALES \r\n"
+      "$       10.00\r\n"
+      "\r\n"
+      " TOTAL SALES TAX:\r\n"
+      "$        5.00\r\n"
+      "\r\n"
+      " GRAND TOTAL OF SALES PLUS TAX: \r\n"
+      "$      110.00\r\n";
+  EXPECT_EQ(device().printed(), expected);
+  // No key was read meanwhile; the listing ends on sale 5 after the notice.
+  EXPECT_EQ(at_notice.TextAt(1, 12, 10), "You are vi");
+  EXPECT_EQ(Text(10, 12, 3), " 5 ");
+  EXPECT_EQ(Shown(), Padded("EVANS", 20));
+}
+
+TEST_F(RetrievalTest, PrintsCountTogetherSinceTheMainMenu) {
+  StoreFive();
+  // "P" on sale 1, then the listing: its second sale is the third print.
+  EXPECT_EQ(Run(Script().Type("121PA")), std::nullopt);
+  const std::string printed = device().printed();
+  const std::string first = RecordCopy(Sale("ADAMS", 10), 1);
+  const std::string second = RecordCopy(Sale("BAKER", 20), 2);
+  EXPECT_EQ(printed.substr(0, 2 * first.size() + second.size() + 6),
+            first + first + second + "\r\n\r\n\r\n");
+}
+
+TEST_F(RetrievalTest, PrinterFaultWhileListingIsAnsweredAndTheListingGoesOn) {
+  StoreFive();
+  Script script = ToBrowsing();
+  script.Then([&] { device().FailPrinter(1, 30); }).Type("A").Type("x");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(device().printer_faults(), 1);
+  EXPECT_EQ(std::count(device().printed().begin(), device().printed().end(), '\n'),
+            5 * 21 + 3 + 13);
+  EXPECT_EQ(Text(1, 1, 80), std::string(80, ' '));
+}
+
+TEST_F(RetrievalTest, BrowsingWithNoSalesNeverReadsRecordZero) {
+  TextScreen at_notice;
+  Script script = ToBrowsing();
+  script.Then([&] { at_notice = device().screen(); })
+      .Press(kLeft)
+      .Press(kRight)
+      .Type("C")
+      .Type("P")
+      .Type("A");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(at_notice.TextAt(1, 12, 10), "You are vi");
+  EXPECT_EQ(Text(10, 12, 3), " 0 ");
+  EXPECT_TRUE(device().printed().find("TOTAL TAXABLE SALES") != std::string::npos)
+      << "the listing of no sales still prints the totals";
+  EXPECT_EQ(device().printed().find("SALE #"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(File("SALES.REC")), 0u);
+}
+
+TEST_F(RetrievalTest, FullFileStopsAtSale9999) {
+  std::string bytes;
+  const std::string sale = EncodeSale(Sale("ADAMS", 10));
+  for (int number = 1; number <= kHighestSale; ++number) bytes += sale;
+  WriteBytes(File("SALES.REC"), bytes);
+  // Sale 9999 by stepping back from the end of a listing, then one more step.
+  EXPECT_EQ(Run(Script().Type("121A").Press(kRight)), std::nullopt);
+  EXPECT_EQ(Text(10, 12, 6), " 9999 ");
+  EXPECT_EQ(std::count(device().printed().begin(), device().printed().end(), '\n'),
+            kHighestSale * 21 + (kHighestSale / 3) * 3 + 13);
+  EXPECT_EQ(std::filesystem::file_size(File("SALES.REC")), kHighestSale * 647u);
+}
+
+TEST_F(RetrievalTest, PagingAndListingDoNotGrowTheStack) {
+  StoreFive();
+  // In a child whose stack may not grow beyond 512 KiB: a screen that called
+  // the next would run out long before 20,000 steps.
+  const std::string outcome = InChild([&] {
+    const rlimit limit{512 * 1024, 512 * 1024};
+    if (::setrlimit(RLIMIT_STACK, &limit) != 0) return std::string("<no limit>");
+    Script script = ToBrowsing();
+    for (int i = 0; i < 5000; ++i) script.Press(kRight).Press(kRight).Press(kLeft).Press(kLeft);
+    script.Type("A");
+    if (Run(std::move(script)).has_value()) return std::string("<ended>");
+    return Text(10, 12, 3);
+  });
+  EXPECT_EQ(outcome, " 5 ");
+}
+
+// Browsing to sale `number`, then "C".
+Script ToAlteration(int number) {
+  Script script = ToBrowsing();
+  for (int i = 1; i < number; ++i) script.Press(kRight);
+  return std::move(script.Type("C"));
+}
+
+// Enter at every field of the alteration of a card sale: six customer
+// fields, CASH?, four card fields, seven descriptions and prices.
+Script& EnterEverywhere(Script& script) {
+  for (int i = 0; i < 6 + 1 + 4 + 2 * kItemLines; ++i) script.Type(kEnter);
+  return script;
+}
+
+TEST_F(RetrievalTest, AlterationShowsTheStoredSaleAndTheTotalsWithoutIt) {
+  StoreFive();
+  EXPECT_EQ(Run(ToAlteration(3)), std::nullopt);
+  EXPECT_EQ(Text(10, 12, 3), " 3 ");
+  EXPECT_EQ(Text(11, 19, 20), "?" + Padded("LARK", 19)) << "the first field is asked";
+  EXPECT_EQ(Text(13, 51, 3), "NO ");
+  EXPECT_EQ(Text(13, 71, 3), "YES");
+  EXPECT_EQ(Text(15, 15, 9), "12/28    ");
+  EXPECT_EQ(Text(16, 13, 5), "ITEM ");
+  EXPECT_EQ(Text(16, 63, 13), "$       30.00");
+  EXPECT_EQ(Text(23, 15, 12), "       30.00");
+  EXPECT_EQ(Text(23, 39, 10), "      2.40");
+  EXPECT_EQ(Text(23, 63, 13), "$       32.40");
+  EXPECT_EQ(Text(4, 28, 22), "  ALTERATION SCREEN   ");
+  // Five sales of 162.00 with 12.00 tax in all, less sale 3.
+  EXPECT_EQ(Text(6, 5, 3), " 4 ");
+  EXPECT_EQ(Text(6, 36, 13), "$      129.60");
+  EXPECT_EQ(Text(6, 60, 11), "$      9.60");
+}
+
+TEST_F(RetrievalTest, EnterEverywhereStoresTheSaleBackUnderItsNumberTaxedAtTheRateNow) {
+  StoreFive();
+  const std::string before = ReadBytes(File("SALES.REC"));
+  const std::string day_totals = ReadBytes(File("DAYTOTAL.REC"));
+  Script script = ToAlteration(3);
+  script.Then([&] { WriteBytes(File("TAX.REC"), EncodeReal(0.1) + std::string(8, ' ')); });
+  EnterEverywhere(script).Type("S");
+  // The rate is read by the main menu: this run keeps 0.08; a second run
+  // from a fresh menu uses 0.1.
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_TRUE(ShowsImage("SALES.001")) << "the main menu follows";
+  EXPECT_EQ(ReadBytes(File("SALES.REC")), before) << "the same sale at the same rate";
+
+  Script again = ToAlteration(3);
+  EnterEverywhere(again).Type("S");
+  EXPECT_EQ(Run(std::move(again)), std::nullopt);
+  SalesRecord expected = Sale("CLARK", 30);
+  expected.SalesTax = 0.1 * 30;
+  expected.GrandTotal = 30 + 0.1 * 30;
+  const std::string after = ReadBytes(File("SALES.REC"));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 2 * 647), before.substr(0, 2 * 647));
+  EXPECT_EQ(StoredSale(3), EncodeSale(expected));
+  EXPECT_EQ(after.substr(3 * 647), before.substr(3 * 647));
+  const std::string totals = ReadBytes(File("DAYTOTAL.REC"));
+  EXPECT_EQ(totals.substr(12, 5), Count(5)) << "the count does not change";
+  EXPECT_EQ(totals.substr(12, 5), day_totals.substr(12, 5));
+  EXPECT_EQ(DecodeReal(totals.substr(0, 8)), 162 - 32.4 + 33);
+  EXPECT_EQ(ReadBytes(File("LASTDOLL.REC")), Real(33) + Count(3));
+}
+
+TEST_F(RetrievalTest, AlteringAnExemptOrTaxedSaleMovesTheExemptTotal) {
+  static const struct {
+    const char* name;
+    bool was_exempt;
+    const char* new_price;  // empty: Enter keeps the stored one
+    bool exempt_now;        // "E" on the options line
+    double exempt_total;    // from 100
+  } kCases[] = {
+      {"exempt 10 to exempt 12", true, "12", true, 102},
+      {"exempt 10 to taxed", true, "", false, 90},
+      {"taxed 10 to exempt 12", false, "12", true, 112},
+      {"taxed stays taxed", false, "12", false, 100},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Store({Sale("ADAMS", 10, c.was_exempt)});
+    WriteBytes(File("EXEMPT1.REC"), Real(100));
+    Script script = ToAlteration(1);
+    for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
+    script.Type(kEnter).Type(c.new_price).Type(kEnter);
+    for (int i = 1; i < kItemLines; ++i) script.Type(kEnter).Type(kEnter);
+    if (c.exempt_now) script.Type("E");
+    script.Type("S");
+    EXPECT_EQ(Run(std::move(script)), std::nullopt);
+    EXPECT_EQ(DecodeReal(ReadBytes(File("EXEMPT1.REC"))), c.exempt_total);
+    EXPECT_EQ(DecodeSale(StoredSale(1)).SalesTax == 0, c.exempt_now);
+  }
+}
+
+TEST_F(RetrievalTest, ChangingToCashBlanksTheStoredCardDetails) {
+  StoreFive();
+  Script script = ToAlteration(2);
+  for (int i = 0; i < 6; ++i) script.Type(kEnter);
+  script.Type("YES" + kEnter);
+  for (int i = 0; i < 2 * kItemLines; ++i) script.Type(kEnter);
+  script.Type("S");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  const SalesRecord stored = DecodeSale(StoredSale(2));
+  EXPECT_EQ(stored.CashFlag, "YES");
+  EXPECT_EQ(stored.CardFlag, "NO ");
+  EXPECT_EQ(stored.CardType, std::string(15, ' '));
+  EXPECT_EQ(stored.CardNumber, std::string(23, ' '));
+  EXPECT_EQ(stored.CardExpiry, std::string(9, ' '));
+  EXPECT_EQ(stored.DriversLicence, std::string(36, ' '));
+  EXPECT_EQ(stored.SaleDate, "12-23-2026") << "the date stays";
+}
+
+TEST_F(RetrievalTest, StoredAnswerOtherThanYesOrNoMustBeAnsweredAgain) {
+  SalesRecord odd = Sale("ADAMS", 10);
+  odd.CashFlag = "no ";
+  Store({odd});
+  std::size_t bells = 0;
+  Script script = ToAlteration(1);
+  for (int i = 0; i < 6; ++i) script.Type(kEnter);
+  script.Type(kEnter).Then([&] { bells = device().bells().size(); }).Type("N" + kEnter);
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(bells, 1u) << "Enter on a stored \"no \" is refused";
+}
+
+TEST_F(RetrievalTest, MainMenuDuringAnAlterationChangesNoFile) {
+  StoreFive();
+  WriteBytes(File("EXEMPT1.REC"), Real(7));
+  WriteBytes(File("LASTDOLL.REC"), Real(54) + Count(5));
+  const char* files[] = {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC"};
+  std::vector<std::string> before;
+  for (const char* file : files) before.push_back(ReadBytes(File(file)));
+  Script script = ToAlteration(4);
+  script.Type("CHANGED" + kEnter).Type("M" + kEnter);
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_TRUE(ShowsImage("SALES.001"));
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    EXPECT_EQ(ReadBytes(File(files[i])), before[i]) << files[i];
+  }
+}
+
+TEST_F(RetrievalTest, RedoDuringAnAlterationStartsAgainFromTheStoredSale) {
+  StoreFive();
+  TextScreen first;
+  TextScreen again;
+  Script script = ToAlteration(3);
+  script.Then([&] { first = device().screen(); });
+  script.Type("NEW NAME" + kEnter);
+  for (int i = 1; i < 6 + 1 + 4 + 2 * kItemLines; ++i) script.Type(kEnter);
+  script.Type("R").Then([&] { again = device().screen(); });
+  EnterEverywhere(script).Type("S");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(again.TextAt(6, 1, 80), first.TextAt(6, 1, 80)) << "the same lowered totals";
+  EXPECT_EQ(again.TextAt(11, 20, 5), "LARK ") << "the stored sale again";
+  EXPECT_EQ(DecodeSale(StoredSale(3)).CustomerName, Padded("CLARK", 20));
+  EXPECT_EQ(DecodeReal(ReadBytes(File("DAYTOTAL.REC")).substr(0, 8)), 162 - 32.4 + 32.4);
+}
+
+TEST_F(RetrievalTest, AlteredSaleIsTheLastSavedOfTheNextNewSale) {
+  StoreFive();
+  Script script = ToAlteration(5);
+  for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
+  script.Type(kEnter).Type("60" + kEnter);
+  for (int i = 1; i < kItemLines; ++i) script.Type(kEnter).Type(kEnter);
+  script.Type("S").Type("1");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(Text(10, 42, 37), " Last Saved: Sale # 5   $       64.80");
+  EXPECT_EQ(Text(6, 16, 3), " 6 ") << "the count is unchanged";
+}
+
+}  // namespace
+}  // namespace tillbok
