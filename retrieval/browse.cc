@@ -4,6 +4,7 @@
 #include "retrieval/record_print.h"
 #include "retrieval/record_screen.h"
 #include "retrieval/retrieval_screens.h"
+#include "retrieval/scan.h"
 
 namespace tillbok {
 
@@ -11,19 +12,6 @@ namespace {
 
 constexpr std::string_view kRetrieveImage = "SALES.RET";
 constexpr std::string_view kListingAll = "A";
-
-bool EndsIn(const Key& key, char last) { return !key.empty() && key.back() == last; }
-// The arrows, told by their last character: the letter K steps back too,
-// while the single letter M is the main menu.
-bool StepsBack(const Key& key) { return EndsIn(key, 'K'); }
-bool StepsOn(const Key& key) { return EndsIn(key, 'M') && key != "M"; }
-
-// Reads sale `number` of the open SALES.REC into the record buffer.
-void ReadIntoBuffer(Program& program, int number) {
-  RecordFile& file = *program.record_file;
-  file.ReadRecord(number);
-  program.state.SaleBuffer = DecodeSale(file.buffer());
-}
 
 }  // namespace
 
@@ -38,10 +26,8 @@ Step BrowseStart(Program& program) {
 
 Step ShowSale(Program& program) {
   State& state = program.state;
-  // Sale 9999 is the last there can be: past it is the end, as at a free one.
-  const bool past_the_last = state.CurrentSale > kHighestSale;
-  if (!past_the_last) ReadIntoBuffer(program, state.CurrentSale);
-  if (past_the_last || IsFreeRecord(state.SaleBuffer)) {
+  ReadIntoBuffer(program, state.CurrentSale);
+  if (IsFreeRecord(state.SaleBuffer)) {
     if (state.EntryMode == kListingAll) TotalsReport(program);
     state.EntryMode.clear();
     LastRecordNotice(program);

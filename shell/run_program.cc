@@ -5,6 +5,7 @@
 #include "entry/entry_screens.h"
 #include "program/program.h"
 #include "program/step.h"
+#include "retrieval/name_search.h"
 #include "retrieval/retrieval_screens.h"
 #include "settings/settings_screens.h"
 #include "shell/main_menu.h"
@@ -38,6 +39,10 @@ constexpr struct {
     {Step::kBrowseStart, BrowseStart},
     {Step::kShowSale, ShowSale},
     {Step::kBrowseKeys, BrowseKeys},
+    {Step::kNamePrompt, NamePrompt},
+    {Step::kNameScanStart, NameScanStart},
+    {Step::kNameScanStep, NameScanStep},
+    {Step::kNameScanStepWithoutRead, NameScanStepWithoutRead},
     {Step::kQuit, Quit},
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+
+#include "program/program.h"
+#include "program/record_file.h"
+#include "program/step.h"
+
+namespace tillbok {
+
+// TEMP.REC: the name of the last search, 20 characters blank-padded, in
+// record 1. Written at every scan start and never read back.
+inline constexpr int kSearchNameLength = 20;
+inline constexpr Field kSearchNameField{0, kSearchNameLength};
+inline constexpr std::array<Field, 1> kSearchNameFields{kSearchNameField};
+inline constexpr RecordFormat kSearchNameFile{"TEMP.REC", kSearchNameLength, kSearchNameFields};
+
+// The name prompt on SALES.NAM: "Q" quits, "M" the main menu, a name starts
+// the scan, an empty line is asked again after a notice.
+Step NamePrompt(Program& program);
+// Scans the typed name from sale 1, or (after a scan that found nothing)
+// asks for a name again.
+Step NameScanStart(Program& program);
+// From sale CurrentSale on in the direction of the last key, to the next
+// sale whose customer name is the name searched for (shown on SALES.NM2,
+// or printed while all matches are printed), or to an end message.
+Step NameScanStep(Program& program);
+// The same without reading sale CurrentSale first: the left arrow on sale 1.
+Step NameScanStepWithoutRead(Program& program);
+
+}  // namespace tillbok
