@@ -16,9 +16,11 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 
 #include "tests/child_process.h"
 #include "tests/program_fixture.h"
+#include "tests/temp_dir.h"
 
 namespace tillbok {
 namespace {
@@ -192,12 +194,25 @@ TEST(RecordNumberTest, NumberBelowOneIsABadRecordNumber) {
   }
 }
 
+// The files of a folder with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files[entry.path().filename()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
 // Every way the disk can refuse a record file: the message the program stops
-// with, and the stored bytes left exactly as they were. Each case runs in a
-// child, which may give up root (to be refused by permissions) or take a
-// file-size limit (to stop a write part-way, as a full disk does).
+// with, the stored bytes left exactly as they were, and nothing changed in a
+// folder elsewhere that links point into. Each case runs in a child, which
+// may give up root (to be refused by permissions) or take a file-size limit
+// (to stop a write part-way, as a full disk does).
 TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
-  static const struct {
+  TempDir elsewhere;
+  const fs::path outside = elsewhere.path();
+  WriteBytes(outside / "KEPT.REC", "ABCDEFGHIJ");
+  const struct {
     const char* name;
     std::function<void(const fs::path& dir)> arrange;
     bool as_user;          // give up root first
@@ -219,7 +234,13 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
        "Path not found"},
       {"a link into a missing folder",
        [](const fs::path& dir) { fs::create_symlink(dir / "gone" / "X.REC", dir / "SMALL.REC"); },
-       false, 0, 0, "Path not found"},
+       false, 0, 0, kLinkInPlace},
+      {"a link to a file outside the folder",
+       [&](const fs::path& dir) { fs::create_symlink(outside / "KEPT.REC", dir / "SMALL.REC"); },
+       false, 0, 1, kLinkInPlace},
+      {"a dangling link",
+       [&](const fs::path& dir) { fs::create_symlink(outside / "NEW.REC", dir / "SMALL.REC"); },
+       false, 0, 1, kLinkInPlace},
       {"disk full appending a record",
        [](const fs::path& dir) { WriteBytes(dir / "SMALL.REC", std::string(10, 'A')); }, false, 11,
        3, "Disk full"},
@@ -249,6 +270,8 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
     if (fs::is_regular_file(file)) {
       EXPECT_EQ(ReadBytes(file), stored) << c.name;
     }
+    EXPECT_EQ(FilesIn(outside), (std::map<std::string, std::string>{{"KEPT.REC", "ABCDEFGHIJ"}}))
+        << c.name;
   }
 }
 
