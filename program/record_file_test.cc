@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "tests/child_process.h"
 #include "tests/program_fixture.h"
@@ -273,6 +275,31 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
     EXPECT_EQ(FilesIn(outside), (std::map<std::string, std::string>{{"KEPT.REC", "ABCDEFGHIJ"}}))
         << c.name;
   }
+}
+
+// A link that comes and goes while the file is opened: whether the open finds
+// nothing, a link or the file it made, it never follows the link, so nothing
+// appears where the link points.
+TEST(RecordFileFaultTest, LinkThatAppearsWhileTheFileIsCreatedIsNeverFollowed) {
+  TempDir elsewhere;
+  const fs::path target = elsewhere.path() / "NEW.REC";
+  TestProgram test;
+  const fs::path file = test.dir.path() / "SMALL.REC";
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) {
+      (void)::symlink(target.c_str(), file.c_str());
+      (void)::unlink(file.c_str());
+    }
+  });
+  for (int attempt = 0; attempt < 2000 && !fs::exists(target); ++attempt) {
+    (void)FatalMessage(test.program,
+                       [&] { test.program.record_file.emplace(test.program.console, kSmallFile); });
+    test.program.record_file.reset();
+  }
+  done = true;
+  swapper.join();
+  EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace
