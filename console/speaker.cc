@@ -43,7 +43,8 @@ class SoundCard : public ToneSink {
       if (n >= 0) {
         done += static_cast<std::size_t>(n);
       } else if (n == -EAGAIN) {
-        snd_pcm_wait(pcm_, kStopCheckMs);
+        const int waited = snd_pcm_wait(pcm_, kStopCheckMs);
+        if (waited < 0 && snd_pcm_recover(pcm_, waited, 1) < 0) return;
       } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
         return;
       }
