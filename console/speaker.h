@@ -46,8 +46,9 @@ std::unique_ptr<ToneSink> OpenSoundCard();
 // sound device (or when it fails) the tones are silently not heard.
 class Speaker {
  public:
-  // On the sound card, opened with the first tones.
+  // On the sound card.
   Speaker();
+  // On what `open_sink` opens, with the first tones.
   explicit Speaker(SinkOpener open_sink, Duration give_up = kSpeakerGiveUp);
   // Drops the tones still waiting and lets those sounding finish for up to
   // `give_up`; a device still busy then is left behind with its thread.
