@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/file_errors.h"
@@ -72,8 +73,19 @@ Console::Console(Device& device, std::filesystem::path data_dir)
 
 void Console::ShowScreen(std::string_view image_name, Placement placement) {
   const std::filesystem::path path = data_dir_ / image_name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking and never as the controlling terminal: whatever stands
+  // under the name is looked at before a byte of it is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) FatalStop(FileErrorMessage(errno));
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // A folder, a named pipe or a device (a terminal would hand over the
+    // clerk's keys as image bytes) is there but is no image: the name was
+    // found, so not "File not found", but what it holds cannot be read as
+    // one, as with a file cut short.
+    ::close(fd);
+    FatalStop("Bad file mode");
+  }
   std::vector<std::uint8_t> bytes(kLargestImageFile);
   std::size_t got = 0;
   int read_error = 0;

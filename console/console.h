@@ -29,8 +29,10 @@ class Console {
   const std::filesystem::path& data_dir() const { return data_dir_; }
 
   // Copies the image file onto the screen; cursor and colours unchanged.
-  // FatalStop "File not found" when it is missing, "Bad file mode" (with what
-  // was read left on screen) when it is shorter than its header says.
+  // FatalStop "File not found" when it is missing, "Bad file mode" when it is
+  // not a regular file (a folder, a named pipe, a device: never read, so a
+  // terminal's keys stay the clerk's) or is shorter than its header says
+  // (what was read is then left on screen).
   void ShowScreen(std::string_view image_name, Placement placement = Placement::kFromHeader);
   void ClearScreen();
   void SetColour(int foreground, int background);

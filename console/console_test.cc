@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "console/program_end.h"
 #include "console/screen_image.h"
 #include "console/scripted_device.h"
+#include "tests/child_process.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -70,6 +79,74 @@ TEST_F(ConsoleTest, CursorAndColoursSurviveShowingAnImage) {
   console_->WriteText("y");
   EXPECT_EQ(console_->screen().CharAt(7, 10), 'y');
   EXPECT_EQ(console_->screen().AttributeAt(7, 10), Attribute(14, 1));
+}
+
+// A pseudo-terminal whose keyboard side has `typed` waiting, unread, in raw
+// mode; the image name can be made a link to its terminal side.
+class WaitingKeys {
+ public:
+  explicit WaitingKeys(std::string_view typed) {
+    EXPECT_EQ(openpty(&keyboard_, &terminal_, nullptr, nullptr, nullptr), 0);
+    termios raw;
+    tcgetattr(terminal_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(terminal_, TCSANOW, &raw);
+    EXPECT_EQ(write(keyboard_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  }
+  ~WaitingKeys() {
+    close(keyboard_);
+    close(terminal_);
+  }
+  WaitingKeys(const WaitingKeys&) = delete;
+  WaitingKeys& operator=(const WaitingKeys&) = delete;
+
+  std::filesystem::path device() const { return ttyname(terminal_); }
+  // What the terminal side still has to read.
+  std::string Unread() const {
+    std::string unread;
+    char buffer[64];
+    for (pollfd ready{terminal_, POLLIN, 0}; poll(&ready, 1, 100) > 0;) {
+      const ssize_t n = read(terminal_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      unread.append(buffer, static_cast<std::size_t>(n));
+    }
+    return unread;
+  }
+
+ private:
+  int keyboard_ = -1;
+  int terminal_ = -1;
+};
+
+TEST_F(ConsoleTest, ImageThatIsNoRegularFileStopsAtOnceUnread) {
+  WaitingKeys keys("1");
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  } kCases[] = {
+      {"named pipe without a writer", [](const auto& image) { mkfifo(image.c_str(), 0600); }},
+      {"link to a terminal",
+       [&](const auto& image) { std::filesystem::create_symlink(keys.device(), image); }},
+      {"folder", [](const auto& image) { std::filesystem::create_directory(image); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path image = dir_.path() / "ODD.IMG";
+    std::filesystem::remove_all(image);
+    c.make(image);
+    Use(std::move(Script().KeyAfterTheReport()));
+    const std::string report = InChild([&] {
+      alarm(1);  // a hang guard: a blocked open or read ends the child
+      try {
+        console_->ShowScreen("ODD.IMG");
+      } catch (const ProgramEnd& end) {
+        return end.report.substr(0, end.report.find(" in "));
+      }
+      return std::string("<no stop>");
+    });
+    EXPECT_EQ(report, "Bad file mode");
+  }
+  EXPECT_EQ(keys.Unread(), "1") << "the key typed on the terminal is still the clerk's";
 }
 
 TEST_F(ConsoleTest, PauseLastsItsTicksWhenNoKeyComes) {

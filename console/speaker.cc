@@ -4,8 +4,10 @@
 
 #include <pthread.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
-#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tillbok {
@@ -14,53 +16,68 @@ namespace {
 
 constexpr std::int16_t kAmplitude = 6000;
 constexpr unsigned kLatencyMicroseconds = 50000;
+// How often a wait on the device looks whether the speaker is to stop.
+constexpr int kStopCheckMs = 20;
 
 // ALSA reports its troubles on standard error, which is the user's screen.
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-class Pcm {
+// The device stays non-blocking: every wait on it is a poll with a timeout,
+// so a stop is seen within kStopCheckMs wherever ALSA lets go.
+class SoundCard : public ToneSink {
  public:
-  Pcm() {
-    snd_lib_error_set_handler(SilentAlsaError);
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-      pcm_ = nullptr;
-      return;
-    }
-    if (snd_pcm_nonblock(pcm_, 0) < 0 ||
-        snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSpeakerRate,
-                           1, kLatencyMicroseconds) < 0) {
-      snd_pcm_close(pcm_);
-      pcm_ = nullptr;
-    }
-  }
-  ~Pcm() {
-    if (pcm_ != nullptr) snd_pcm_close(pcm_);
-  }
-  Pcm(const Pcm&) = delete;
-  Pcm& operator=(const Pcm&) = delete;
+  explicit SoundCard(snd_pcm_t* pcm) : pcm_(pcm) {}
+  ~SoundCard() override { snd_pcm_close(pcm_); }
+  SoundCard(const SoundCard&) = delete;
+  SoundCard& operator=(const SoundCard&) = delete;
 
-  bool ok() const { return pcm_ != nullptr; }
-
-  void Play(const std::vector<std::int16_t>& samples) {
+  void Play(std::span<const std::int16_t> samples, const std::atomic<bool>& stop) override {
     std::size_t done = 0;
     while (done < samples.size()) {
+      if (stop) {
+        snd_pcm_drop(pcm_);
+        return;
+      }
       const snd_pcm_sframes_t n =
           snd_pcm_writei(pcm_, samples.data() + done, samples.size() - done);
       if (n >= 0) {
         done += static_cast<std::size_t>(n);
+      } else if (n == -EAGAIN) {
+        const int waited = snd_pcm_wait(pcm_, kStopCheckMs);
+        if (waited < 0 && snd_pcm_recover(pcm_, waited, 1) < 0) return;
       } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
         return;
       }
     }
+    // Lets the last samples sound; without blocking, the drain only starts.
     snd_pcm_drain(pcm_);
+    while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
+      if (stop) {
+        snd_pcm_drop(pcm_);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+    }
     snd_pcm_prepare(pcm_);
   }
 
  private:
-  snd_pcm_t* pcm_ = nullptr;
+  snd_pcm_t* pcm_;
 };
 
 }  // namespace
+
+std::unique_ptr<ToneSink> OpenSoundCard() {
+  snd_lib_error_set_handler(SilentAlsaError);
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSpeakerRate, 1,
+                         kLatencyMicroseconds) < 0) {
+    snd_pcm_close(pcm);
+    return nullptr;
+  }
+  return std::make_unique<SoundCard>(pcm);
+}
 
 std::vector<std::int16_t> ToneSamples(std::span<const Tone> tones, int rate) {
   std::vector<std::int16_t> samples;
@@ -80,51 +97,103 @@ std::vector<std::int16_t> ToneSamples(std::span<const Tone> tones, int rate) {
   return samples;
 }
 
+// What the speaker and its thread share; the thread keeps it alive when it
+// is left behind on a stalled device.
+struct Speaker::Shared {
+  explicit Shared(SinkOpener opener) : open_sink(std::move(opener)) {}
+
+  const SinkOpener open_sink;
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Under `mutex`.
+  std::optional<std::vector<std::int16_t>> waiting;
+  bool closing = false;
+  bool finished = false;
+  // Set when the speaker gives up waiting: the sink is to stop at once.
+  std::atomic<bool> stop{false};
+};
+
 namespace {
 
 // A thread that takes no signals: they go to the main thread, whose handlers
 // restore the terminal.
-std::jthread StartWithoutSignals(std::function<void(std::stop_token)> body) {
+template <typename Body>
+std::thread StartWithoutSignals(Body body) {
   sigset_t all;
   sigset_t old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
-  std::jthread thread(std::move(body));
+  std::thread thread(std::move(body));
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return thread;
 }
 
 }  // namespace
 
-Speaker::Speaker() : worker_(StartWithoutSignals([this](std::stop_token stop) { Run(stop); })) {}
+Speaker::Speaker() : Speaker(OpenSoundCard) {}
 
-// The worker's wait ends when the jthread asks it to stop.
-Speaker::~Speaker() = default;
+Speaker::Speaker(SinkOpener open_sink, Duration give_up)
+    : shared_(std::make_shared<Shared>(std::move(open_sink))),
+      give_up_(give_up),
+      worker_(StartWithoutSignals([shared = shared_] { Run(shared); })) {}
+
+Speaker::~Speaker() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->closing = true;
+  shared_->waiting.reset();
+  shared_->changed.notify_all();
+  if (shared_->changed.wait_for(lock, give_up_, [this] { return shared_->finished; })) {
+    lock.unlock();
+    worker_.join();
+    return;
+  }
+  // Stuck in the device (an open or a write that never returns): the thread
+  // touches nothing but what it shares, so it can be left to the end of the
+  // process.
+  shared_->stop = true;
+  lock.unlock();
+  worker_.detach();
+}
 
 void Speaker::Play(std::span<const Tone> tones) {
   std::vector<std::int16_t> samples = ToneSamples(tones);
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(samples));
+    std::lock_guard lock(shared_->mutex);
+    shared_->waiting = std::move(samples);
   }
-  wake_.notify_one();
+  shared_->changed.notify_all();
 }
 
-void Speaker::Run(std::stop_token stop) {
+std::size_t Speaker::waiting() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->waiting ? 1 : 0;
+}
+
+void Speaker::Run(const std::shared_ptr<Shared>& shared) {
   // Opened on the first tones, so a program that never sounds one never
   // touches the sound card.
-  std::optional<Pcm> pcm;
+  std::unique_ptr<ToneSink> sink;
+  bool opened = false;
   for (;;) {
     std::vector<std::int16_t> samples;
     {
-      std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); })) return;
-      samples = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock lock(shared->mutex);
+      shared->changed.wait(lock, [&] { return shared->waiting || shared->closing; });
+      if (!shared->waiting) break;
+      samples = std::move(*shared->waiting);
+      shared->waiting.reset();
     }
-    if (!pcm) pcm.emplace();
-    if (pcm->ok()) pcm->Play(samples);
+    if (!opened) {
+      sink = shared->open_sink();
+      opened = true;
+    }
+    if (sink) sink->Play(samples, shared->stop);
+    if (shared->stop) break;
   }
+  sink.reset();
+  std::lock_guard lock(shared->mutex);
+  shared->finished = true;
+  shared->changed.notify_all();
 }
 
 }  // namespace tillbok

@@ -17,15 +17,27 @@ namespace tillbok {
 
 namespace {
 
-constexpr std::array<int, 9> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                         SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-// Signals from outside that the program may have been started ignoring (as
-// nohup does); they stay ignored.
-constexpr std::array<int, 4> kOutsideSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals whose default action ends the program, sent from outside (or by
+// the program's own timers and writes). One the program started ignoring
+// (as under nohup) stays ignored.
+constexpr std::array kFromOutside = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1,
+                                     SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,
+                                     SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+// The program's own faults: always caught, as ignoring them does not keep the
+// kernel from ending the program with them.
+constexpr std::array kFaults = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-bool StartedIgnoring(int signal, const struct sigaction& old_action) {
-  return old_action.sa_handler == SIG_IGN &&
-         std::find(kOutsideSignals.begin(), kOutsideSignals.end(), signal) != kOutsideSignals.end();
+bool FromOutside(int signal) {
+  return (signal >= SIGRTMIN && signal <= SIGRTMAX) ||
+         std::find(kFromOutside.begin(), kFromOutside.end(), signal) != kFromOutside.end();
+}
+
+bool Fault(int signal) {
+  return std::find(kFaults.begin(), kFaults.end(), signal) != kFaults.end();
+}
+
+bool Ignored(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
 
 // What a handler needs, set up before it can run: it may touch nothing else.
@@ -34,7 +46,9 @@ struct Saved {
   termios settings{};
   std::array<char, 512> undo{};
   std::size_t undo_length = 0;
-  std::array<struct sigaction, kSignals.size()> old_actions{};
+  // The signals armed, and what each had before (by signal number).
+  sigset_t handled{};
+  std::array<struct sigaction, NSIG> old_actions{};
   std::terminate_handler old_terminate = nullptr;
 };
 
@@ -70,13 +84,6 @@ void RestoreAndTerminate() {
   std::abort();
 }
 
-sigset_t HandledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kSignals) sigaddset(&set, signal);
-  return set;
-}
-
 }  // namespace
 
 TerminalRestore::TerminalRestore(int fd) {
@@ -93,19 +100,29 @@ TerminalRestore::TerminalRestore(int fd) {
   stack.ss_size = handler_stack.size();
   ::sigaltstack(&stack, nullptr);
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    ::sigaction(kSignals[i], &action, &saved.old_actions[i]);
-    if (StartedIgnoring(kSignals[i], saved.old_actions[i])) {
-      ::sigaction(kSignals[i], &saved.old_actions[i], nullptr);
-    }
+  sigemptyset(&saved.handled);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!FromOutside(signal) && !Fault(signal)) continue;
+    struct sigaction& old_action = saved.old_actions[signal];
+    ::sigaction(signal, nullptr, &old_action);
+    if (FromOutside(signal) && Ignored(old_action)) continue;
+    ::sigaction(signal, &action, nullptr);
+    sigaddset(&saved.handled, signal);
   }
   saved.old_terminate = std::set_terminate(RestoreAndTerminate);
 }
 
 TerminalRestore::~TerminalRestore() {
   std::set_terminate(saved.old_terminate);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    ::sigaction(kSignals[i], &saved.old_actions[i], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&saved.handled, signal) != 1) continue;
+    // A signal the program has taken over meanwhile (the record files ignore
+    // SIGXFSZ) keeps what it set.
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == RestoreAndRaise) {
+      ::sigaction(signal, &saved.old_actions[signal], nullptr);
+    }
   }
   stack_t no_stack{};
   no_stack.ss_flags = SS_DISABLE;
@@ -115,9 +132,8 @@ TerminalRestore::~TerminalRestore() {
 
 void TerminalRestore::SetUndoBytes(std::string_view bytes) {
   // A handler must never see the bytes half written.
-  const sigset_t handled = HandledSignals();
   sigset_t old_mask;
-  ::pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  ::pthread_sigmask(SIG_BLOCK, &saved.handled, &old_mask);
   saved.undo_length = std::min(bytes.size(), saved.undo.size());
   std::memcpy(saved.undo.data(), bytes.data(), saved.undo_length);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);

@@ -5,17 +5,22 @@
 namespace tillbok {
 
 // Puts the terminal back as the program found it on the ways out that skip
-// the destructors: a signal sent from outside (SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT), a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and
-// std::terminate. Each restores the terminal's settings and writes the bytes
-// that undo the screen's modes, then lets the signal take its default course,
-// so the exit status still shows it. One may be armed at a time.
+// the destructors: every signal whose default action ends the program (from
+// outside: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGPIPE, the timers, the limits, SIGIO, SIGPWR, SIGSTKFLT, the real-time
+// signals; a crash: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// and std::terminate. Each restores the terminal's settings and writes the
+// bytes that undo the screen's modes, then lets the signal take its default
+// course, so the exit status still shows it. A signal from outside that was
+// ignored at arming stays ignored; stop and continue (SIGTSTP, SIGCONT) are
+// left to curses. One may be armed at a time.
 class TerminalRestore {
  public:
   // Remembers the settings of the terminal on `fd` as they are now (before
   // curses changes them) and arms the handlers.
   explicit TerminalRestore(int fd);
-  // Disarms: the handlers the program had before come back.
+  // Disarms: the handlers the program had before come back, except where it
+  // has set another meanwhile.
   ~TerminalRestore();
   TerminalRestore(const TerminalRestore&) = delete;
   TerminalRestore& operator=(const TerminalRestore&) = delete;

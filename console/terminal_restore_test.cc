@@ -95,10 +95,48 @@ TEST(TerminalRestoreTest, SignalsAndCrashesRestoreTheTerminalThenEndWithTheirSig
   }
 }
 
-TEST(TerminalRestoreTest, HangupIgnoredFromTheStartStaysIgnored) {
-  const Ending ending = EndChild([] { raise(SIGHUP); }, [] { signal(SIGHUP, SIG_IGN); });
-  EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0)
-      << "status " << ending.status;
+// The signal a child raises or ignores; set before the fork.
+int child_signal = 0;
+
+TEST(TerminalRestoreTest, EverySignalThatWouldEndTheProgramRestoresTheTerminalFirst) {
+  for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,  SIGALRM,      SIGVTALRM, SIGPROF,
+                     SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,   SIGSTKFLT,    SIGTRAP,   SIGSYS,
+                     SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    SCOPED_TRACE(signal);
+    child_signal = signal;
+    const Ending ending = EndChild([] { raise(child_signal); });
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == signal)
+        << "status " << ending.status;
+    EXPECT_NE(ending.written.find(kUndo), std::string::npos);
+    EXPECT_TRUE(ending.line_mode);
+  }
+}
+
+TEST(TerminalRestoreTest, SignalIgnoredFromTheStartStaysIgnored) {
+  for (int signal : {SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, SIGRTMIN}) {
+    SCOPED_TRACE(signal);
+    child_signal = signal;
+    const Ending ending =
+        EndChild([] { raise(child_signal); }, [] { std::signal(child_signal, SIG_IGN); });
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0)
+        << "status " << ending.status;
+  }
+}
+
+TEST(TerminalRestoreTest, SignalTheProgramTakesOverKeepsItsNewActionAfterwards) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    {
+      TerminalRestore restore(STDIN_FILENO);
+      // As the record files do with the file-size signal.
+      signal(SIGXFSZ, SIG_IGN);
+    }
+    raise(SIGXFSZ);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(TerminalRestoreTest, GoneRestoreGivesTheProgramItsOwnHandlersBack) {

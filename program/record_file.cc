@@ -41,24 +41,43 @@ void FlushFolderOf(const std::filesystem::path& file) {
   ::close(folder);
 }
 
+// Every open of a record file: never through a link in the file's place,
+// which would read or write a file somewhere else (or create one there).
+constexpr int kRecordOpen = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+
 // Opens the file read-write, creating it owner-only when it is missing; -1
-// with errno set when neither works.
+// with errno set when neither works (ELOOP for a link in its place).
 int OpenOrCreate(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
-  // EEXIST: made meanwhile, or a link to a file not yet there; both open so.
-  if (fd < 0 && errno == EEXIST) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kOwnerOnly);
+  int fd = -1;
+  // A few rounds: the name may come and go between the two opens.
+  for (int round = 0; round < 3; ++round) {
+    do {
+      fd = ::open(path.c_str(), kRecordOpen);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // O_EXCL refuses any link, a dangling one too.
+    fd = ::open(path.c_str(), kRecordOpen | O_CREAT | O_EXCL, kOwnerOnly);
+    if (fd >= 0) break;
+    // EEXIST: made meanwhile, as a file (opened next round) or a link
+    // (refused next round).
+    if (errno != EEXIST) return fd;
   }
   if (fd < 0) return fd;
   // The umask can only take bits away from 0600; this puts the owner's back.
   (void)::fchmod(fd, kOwnerOnly);
   FlushFolderOf(path);
   return fd;
+}
+
+// The message for a record file that would not open.
+std::string_view OpenFailure(int error_number, const std::filesystem::path& path) {
+  // A missing file is created, so ENOENT here means the folder is missing.
+  if (error_number == ENOENT) return "Path not found";
+  struct stat status;
+  if (error_number == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    return kLinkInPlace;
+  }
+  return FileErrorMessage(error_number);
 }
 
 // Reads up to `length` bytes at `offset`; the count read (short at the end of
@@ -101,11 +120,9 @@ int Flush(int fd) {
 RecordFile::RecordFile(Console& console, const RecordFormat& format)
     : console_(console), format_(format), buffer_(static_cast<std::size_t>(format.length), '\0') {
   IgnoreFileSizeSignal();
-  fd_ = OpenOrCreate(console.data_dir() / format.name);
-  if (fd_ < 0) {
-    // A missing file is created, so ENOENT here means the folder is missing.
-    console_.FatalStop(errno == ENOENT ? "Path not found" : FileErrorMessage(errno));
-  }
+  const std::filesystem::path path = console.data_dir() / format.name;
+  fd_ = OpenOrCreate(path);
+  if (fd_ < 0) console_.FatalStop(OpenFailure(errno, path));
 }
 
 RecordFile::~RecordFile() {

@@ -34,11 +34,17 @@ constexpr bool FieldsFillRecord(std::span<const Field> fields, int length) {
 // The one record of the files that hold a single record.
 inline constexpr int kOnlyRecord = 1;
 
+// The message for a symbolic link where a record file should be; a folder
+// there gets the same, as neither is a record file to use.
+inline constexpr std::string_view kLinkInPlace = "Path/File access error";
+
 // A file of fixed-length records numbered from 1, in the console's data
 // folder, with a buffer of one record. Every failure ends the program through
-// FatalStop: "Bad record number" for a number below 1, otherwise the message
-// of the failing call's error number ("Disk full", "Permission denied", ...).
-// At most one is open: the program keeps it in `Program::record_file`.
+// FatalStop: "Bad record number" for a number below 1, kLinkInPlace for a
+// symbolic link in the file's place (never followed: nothing is read, written
+// or created where it points), otherwise the message of the failing call's
+// error number ("Disk full", "Permission denied", ...). At most one is open:
+// the program keeps it in `Program::record_file`.
 class RecordFile {
  public:
   // Opens the file for reading and writing, creating it empty and owner-only

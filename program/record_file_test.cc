@@ -11,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <thread>
 
 #include "tests/child_process.h"
 #include "tests/program_fixture.h"
+#include "tests/temp_dir.h"
 
 namespace tillbok {
 namespace {
@@ -192,12 +196,25 @@ TEST(RecordNumberTest, NumberBelowOneIsABadRecordNumber) {
   }
 }
 
+// The files of a folder with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files[entry.path().filename()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
 // Every way the disk can refuse a record file: the message the program stops
-// with, and the stored bytes left exactly as they were. Each case runs in a
-// child, which may give up root (to be refused by permissions) or take a
-// file-size limit (to stop a write part-way, as a full disk does).
+// with, the stored bytes left exactly as they were, and nothing changed in a
+// folder elsewhere that links point into. Each case runs in a child, which
+// may give up root (to be refused by permissions) or take a file-size limit
+// (to stop a write part-way, as a full disk does).
 TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
-  static const struct {
+  TempDir elsewhere;
+  const fs::path outside = elsewhere.path();
+  WriteBytes(outside / "KEPT.REC", "ABCDEFGHIJ");
+  const struct {
     const char* name;
     std::function<void(const fs::path& dir)> arrange;
     bool as_user;          // give up root first
@@ -219,7 +236,13 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
        "Path not found"},
       {"a link into a missing folder",
        [](const fs::path& dir) { fs::create_symlink(dir / "gone" / "X.REC", dir / "SMALL.REC"); },
-       false, 0, 0, "Path not found"},
+       false, 0, 0, kLinkInPlace},
+      {"a link to a file outside the folder",
+       [&](const fs::path& dir) { fs::create_symlink(outside / "KEPT.REC", dir / "SMALL.REC"); },
+       false, 0, 1, kLinkInPlace},
+      {"a dangling link",
+       [&](const fs::path& dir) { fs::create_symlink(outside / "NEW.REC", dir / "SMALL.REC"); },
+       false, 0, 1, kLinkInPlace},
       {"disk full appending a record",
        [](const fs::path& dir) { WriteBytes(dir / "SMALL.REC", std::string(10, 'A')); }, false, 11,
        3, "Disk full"},
@@ -249,7 +272,34 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
     if (fs::is_regular_file(file)) {
       EXPECT_EQ(ReadBytes(file), stored) << c.name;
     }
+    EXPECT_EQ(FilesIn(outside), (std::map<std::string, std::string>{{"KEPT.REC", "ABCDEFGHIJ"}}))
+        << c.name;
   }
+}
+
+// A link that comes and goes while the file is opened: whether the open finds
+// nothing, a link or the file it made, it never follows the link, so nothing
+// appears where the link points.
+TEST(RecordFileFaultTest, LinkThatAppearsWhileTheFileIsCreatedIsNeverFollowed) {
+  TempDir elsewhere;
+  const fs::path target = elsewhere.path() / "NEW.REC";
+  TestProgram test;
+  const fs::path file = test.dir.path() / "SMALL.REC";
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) {
+      (void)::symlink(target.c_str(), file.c_str());
+      (void)::unlink(file.c_str());
+    }
+  });
+  for (int attempt = 0; attempt < 2000 && !fs::exists(target); ++attempt) {
+    (void)FatalMessage(test.program,
+                       [&] { test.program.record_file.emplace(test.program.console, kSmallFile); });
+    test.program.record_file.reset();
+  }
+  done = true;
+  swapper.join();
+  EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Signals sent to the built program on a pseudo-terminal: those that end it
+// give the terminal back first, those it ignores leave it running.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+#include <sys/wait.h>
+#include <termios.h>
+
+#include "tests/temp_dir.h"
+#include "tests/terminal/pty_session.h"
+
+namespace tillbok {
+namespace {
+
+class SignalTest : public testing::Test {
+ protected:
+  SignalTest() { CopyFiles(TILLBOK_SCREENS_DIR, shop_.path()); }
+
+  // Starts the program and waits until it has drawn its opening screen.
+  PtySession& Start(const PtyOptions& options = {}) {
+    session_.emplace(TILLBOK_PROGRAM, shop_.path(), options);
+    EXPECT_TRUE(session_->WaitUntil([&] { return session_->alternate_screen(); }));
+    session_->Settle(milliseconds(300));
+    return *session_;
+  }
+
+  // The modes the terminal had before the program: line editing, echo,
+  // signal keys, a visible cursor, the normal screen.
+  void ExpectTerminalRestored() {
+    EXPECT_FALSE(session_->alternate_screen());
+    EXPECT_TRUE(session_->cursor_visible());
+    EXPECT_TRUE(session_->PenIsDefault());
+    const unsigned modes = session_->local_modes();
+    EXPECT_TRUE(modes & ECHO) << "typing is not echoed";
+    EXPECT_TRUE(modes & ICANON) << "the terminal is left in raw mode";
+    EXPECT_TRUE(modes & ISIG) << "Ctrl+C no longer interrupts";
+  }
+
+  TempDir shop_;
+  std::optional<PtySession> session_;
+};
+
+TEST_F(SignalTest, SignalThatEndsTheProgramRestoresTheTerminalAndEndsItWithThatSignal) {
+  for (int signal : {SIGUSR1, SIGALRM, SIGUSR2, SIGPIPE, SIGXCPU, SIGPROF, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    Start();
+    kill(session_->pid(), signal);
+    const std::optional<int> status = session_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
+    ExpectTerminalRestored();
+  }
+}
+
+TEST_F(SignalTest, SignalIgnoredFromTheStartLeavesTheProgramRunning) {
+  PtyOptions nohup;
+  nohup.ignored_signals = {SIGUSR1, SIGALRM};
+  Start(nohup);
+  kill(session_->pid(), SIGUSR1);
+  kill(session_->pid(), SIGALRM);
+  session_->Settle(milliseconds(300));
+  EXPECT_TRUE(session_->Running());
+  EXPECT_TRUE(session_->alternate_screen());
+}
+
+TEST_F(SignalTest, FileSizeSignalIsIgnoredOnceTheRecordFilesAreInUse) {
+  Start();
+  // The main menu opens the record files; its "Q" (plain typing under Caps
+  // Lock) quits.
+  session_->Type("1");
+  session_->Settle(milliseconds(300));
+  kill(session_->pid(), SIGXFSZ);
+  session_->Settle(milliseconds(300));
+  ASSERT_TRUE(session_->Running());
+  session_->Type("q");
+  const std::optional<int> status = session_->WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  ExpectTerminalRestored();
+}
+
+TEST_F(SignalTest, StopAndContinueLeaveTheProgramRunningOnItsScreen) {
+  Start();
+  // Curses gives the terminal back on the stop and takes it again on the
+  // continue. (Started here as a session of its own, the program is in an
+  // orphaned process group, where the kernel discards the stop itself.)
+  kill(session_->pid(), SIGTSTP);
+  kill(session_->pid(), SIGCONT);
+  session_->Settle(milliseconds(300));
+  ASSERT_TRUE(session_->Running());
+  EXPECT_TRUE(session_->alternate_screen());
+  EXPECT_FALSE(session_->local_modes() & ICANON) << "the program's raw mode is back";
+  session_->Type("1q");
+  const std::optional<int> status = session_->WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+}  // namespace
+}  // namespace tillbok
