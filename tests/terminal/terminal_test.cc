@@ -125,7 +125,9 @@ class TerminalTest : public testing::Test {
         const bool blank = glyph == U' ' || glyph == U'\u00A0';
         const std::string where =
             "row " + std::to_string(row) + " column " + std::to_string(column) + ": ";
-        if (shown != glyph) return where + "shows " + Utf8(shown) + ", image has " + Utf8(glyph);
+        if (shown != glyph) {
+          return where + "shows " + EncodeUtf8(shown) + ", image has " + EncodeUtf8(glyph);
+        }
         if (cell.background != kPaletteOfPcColour[(attribute >> 4) & 7]) {
           return where + "background " + std::to_string(cell.background);
         }
