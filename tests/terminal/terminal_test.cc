@@ -200,7 +200,7 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
       {"Enter", "\r", 2},
       {"Ctrl+C", "\x03", 2},
       {"e acute, a code page letter", "é", 2},
-      {"euro sign, refused with one bell", "€", 1},
+      {"euro sign, outside the code page", "€", 2},
       // Dropped whole: only the Q after them beeps.
       {"unknown sequence", "\x1b[99~Q", 2},
       {"mouse report", "\x1b[<0;10;5MQ", 2},
