@@ -134,7 +134,9 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   keypad(stdscr, FALSE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  meta(stdscr, TRUE);
+  // No meta(): eight-bit input comes with the line's 8-bit setting anyway,
+  // and meta() would send xterm the mode in which Alt sets the eighth bit,
+  // overriding a terminal set to send Alt as an Escape before the key.
   curs_set(1);
   if (has_colors() && start_color() == OK) {
     depth_ = DepthFor(COLORS, COLOR_PAIRS);
