@@ -281,6 +281,15 @@ TEST_F(TerminalTest, ChoicesOnTheOpeningScreenLeadOnWithoutABeep) {
   }
 }
 
+TEST_F(TerminalTest, KeyboardModesAreLeftAsTheUserSetThem) {
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  // Application keypad and cursor keys, and Alt as the eighth bit.
+  for (std::string_view mode : {"\x1b=", "\x1b[?1h", "\x1b[?1034h"}) {
+    EXPECT_EQ(session_->output().find(mode), std::string::npos) << mode.substr(1);
+  }
+}
+
 // What the keypad sends for ".", "0", "8" and Enter, then the tax rate
 // screen has stored 0.08: with the keypad in application mode or numeric
 // mode, whatever the terminfo entry says of its keys.
