@@ -1,10 +1,11 @@
 #include "console/keys.h"
 
+#include "console/pc_keys.h"
+
 namespace tillbok {
 
 Key FunctionKey(int number) {
-  const int scan = number <= 10 ? 58 + number : 122 + number;
-  return Key{'\0', static_cast<char>(scan)};
+  return PcKeyValue(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + number - 1), Held::kNone);
 }
 
 Key ApplyCapsLock(Key key, bool caps_lock_on) {

@@ -27,7 +27,13 @@ inline constexpr std::string_view kPageDownKey{"\0Q", 2};
 inline constexpr std::string_view kInsertKey{"\0R", 2};
 inline constexpr std::string_view kDeleteKey{"\0S", 2};
 
-// F1 to F10 are scan codes 59 to 68 (";" to "D"); F11 and F12 are 133, 134.
+// A character the keyboard cannot deliver: one with no place in code page
+// 437, such as the euro sign. Scan code 255 belongs to no PC key, so every
+// screen takes it as a wrong key; typed entry refuses it with the bell.
+inline constexpr std::string_view kUnknownKey{"\0\xFF", 2};
+
+// F1 to F12 by number 1 to 12: scan codes 59 to 68 (";" to "D"), 133, 134.
+// The scan codes of every extended key are in console/pc_keys.h.
 Key FunctionKey(int number);
 
 // What a PC keyboard delivers for a typed letter while Caps Lock is on: the

@@ -23,9 +23,6 @@ namespace tillbok {
 
 namespace {
 
-// Long enough to tell a lone Escape from the start of a key's sequence when
-// typed on a local terminal.
-constexpr int kEscapeDelayMs = 25;
 // Terminals merge bells that come closer together than about this.
 constexpr Duration kBellGap = std::chrono::milliseconds(200);
 // How often the enlarge request looks at the terminal's size again.
@@ -118,20 +115,28 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
     : restore_(STDOUT_FILENO), printer_(data_dir / "LPT1") {
   // Only the character type: numbers keep being read and written the C way.
   std::setlocale(LC_CTYPE, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* const codeset = nl_langinfo(CODESET);
+  utf8_ = std::strcmp(codeset, "UTF-8") == 0;
+  bytes_only_ = std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
+  decoder_.SetMetaBit(bytes_only_);
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
-  set_escdelay(kEscapeDelayMs);
   raw();  // Ctrl+C is a key, not a signal
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  // Mouse reports are read (and dropped) whole by the key decoder; curses
-  // would take only their first bytes as a mouse key.
-  keyok(KEY_MOUSE, FALSE);
+  // Keys are decoded from the terminal's own sequences (KeyDecoder). Curses'
+  // keypad names them by terminfo's places on the keypad, not by what they
+  // type: xterm's application keypad 7 and 3 came as KEY_A1 and KEY_C3 (read
+  // as Home and PgDn), its 0, 8 and "." as codes of their own past KEY_MAX,
+  // and KEY_B2 is the digit 5 on xterm but the centre key on the Linux
+  // console. The sequence alone tells them apart. Off, it also leaves the
+  // keypad in numeric mode, where Num Lock chooses digits or navigation.
+  keypad(stdscr, FALSE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  meta(stdscr, TRUE);
+  // No meta(): eight-bit input comes with the line's 8-bit setting anyway,
+  // and meta() would send xterm the mode in which Alt sets the eighth bit,
+  // overriding a terminal set to send Alt as an Escape before the key.
   curs_set(1);
   if (has_colors() && start_color() == OK) {
     depth_ = DepthFor(COLORS, COLOR_PAIRS);
@@ -159,7 +164,7 @@ void TerminalDevice::UpdateUndoBytes() {
   if (const std::string move = Capability("cup"); !move.empty()) {
     undo += tiparm(move.c_str(), LINES - 1, 0);
   }
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) undo += Capability(name);
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) undo += Capability(name);
   restore_.SetUndoBytes(undo);
 }
 
@@ -232,20 +237,23 @@ void TerminalDevice::DrawCell(int row, int column, std::uint8_t character, std::
 void TerminalDevice::Pump() {
   for (;;) {
     wint_t input = 0;
-    const int kind = wget_wch(stdscr, &input);
-    if (kind == ERR) break;
-    if (kind == KEY_CODE_YES) {
-      if (input == KEY_RESIZE) {
-        Resized();
-      } else {
-        decoder_.FeedKeyCode(static_cast<int>(input));
-      }
+    int kind = OK;
+    if (bytes_only_) {
+      // wget_wch would drop the bytes above 127, which here are Alt keys.
+      const int byte = wgetch(stdscr);
+      kind = byte == ERR ? ERR : byte >= KEY_MIN ? KEY_CODE_YES : OK;
+      input = static_cast<wint_t>(byte);
     } else {
+      kind = wget_wch(stdscr, &input);
+    }
+    if (kind == ERR) break;
+    if (kind != KEY_CODE_YES) {
       decoder_.FeedCharacter(static_cast<char32_t>(input));
+    } else if (input == KEY_RESIZE) {
+      Resized();  // the only key code curses gives with its keypad off
     }
   }
   decoder_.EndOfInput();
-  for (int refused = decoder_.TakeRefused(); refused > 0; --refused) Bell();
 }
 
 void TerminalDevice::Resized() {

@@ -62,6 +62,8 @@ class TerminalDevice : public Device {
   Speaker speaker_;
   KeyDecoder decoder_;
   bool utf8_ = false;
+  // A locale of 7-bit ASCII: input is read as bytes, the meta bit as Alt.
+  bool bytes_only_ = false;
   ColourDepth depth_ = ColourDepth::kNone;
 
   // The screen as last presented, and what the terminal shows of it.

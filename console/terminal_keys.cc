@@ -1,12 +1,13 @@
 #include "console/terminal_keys.h"
 
-#include <curses.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace tillbok {
 
@@ -14,65 +15,122 @@ namespace {
 
 constexpr char32_t kEscape = 0x1B;
 constexpr char32_t kDelete = 0x7F;
-// What a PC delivers for Shift+Tab and for Ctrl+@.
-constexpr std::string_view kBackTabKey{"\0\x0F", 2};
-constexpr std::string_view kCtrlAtKey{"\0\x03", 2};
+constexpr char32_t kMetaBit = 0x80;
 
-constexpr struct {
-  int code;
-  std::string_view key;
-} kCursesKeys[] = {
-    {KEY_LEFT, ArrowLeft},   {KEY_RIGHT, ArrowRight},   {KEY_UP, kArrowUp},
-    {KEY_DOWN, kArrowDown},  {KEY_HOME, kHomeKey},      {KEY_END, kEndKey},
-    {KEY_PPAGE, kPageUpKey}, {KEY_NPAGE, kPageDownKey}, {KEY_IC, kInsertKey},
-    {KEY_DC, kDeleteKey},    {KEY_SLEFT, ArrowLeft},    {KEY_SRIGHT, ArrowRight},
-    {KEY_SHOME, kHomeKey},   {KEY_SEND, kEndKey},       {KEY_SIC, kInsertKey},
-    {KEY_SDC, kDeleteKey},   {KEY_A1, kHomeKey},        {KEY_A3, kPageUpKey},
-    {KEY_C1, kEndKey},       {KEY_C3, kPageDownKey},    {KEY_BTAB, kBackTabKey},
-    {KEY_ENTER, "\r"},       {KEY_BACKSPACE, "\b"},
-};
-
-// The final byte of a cursor-key sequence (CSI or SS3) and its key.
+// The final byte of a key's CSI or SS3 sequence. "E" is the keypad's 5 with
+// Num Lock off (xterm, VTE); "P" to "S" are F1 to F4.
 constexpr struct {
   char final_byte;
-  std::string_view key;
-} kCursorFinals[] = {
-    {'A', kArrowUp},  {'B', kArrowDown}, {'C', ArrowRight},
-    {'D', ArrowLeft}, {'H', kHomeKey},   {'F', kEndKey},
+  PcKey key;
+} kLetterKeys[] = {
+    {'A', PcKey::kUp},   {'B', PcKey::kDown}, {'C', PcKey::kRight},  {'D', PcKey::kLeft},
+    {'H', PcKey::kHome}, {'F', PcKey::kEnd},  {'E', PcKey::kCentre}, {'P', PcKey::kF1},
+    {'Q', PcKey::kF2},   {'R', PcKey::kF3},   {'S', PcKey::kF4},
 };
 
-// "CSI n ~" keys of the VT220 and xterm (7 and 8 are rxvt's Home and End).
+// "CSI n ~" keys of the VT220 and xterm. 7 and 8 are rxvt's Home and End;
+// 25 to 34 are Shift with F3 to F10 on the Linux console and rxvt, which send
+// Shift with F1 and F2 as F11 and F12.
 constexpr struct {
   int number;
-  int function_key;  // 0 for the editing keys
-  std::string_view key;
+  PcKey key;
+  Held held;
 } kTildeKeys[] = {
-    {1, 0, kHomeKey},   {2, 0, kInsertKey},   {3, 0, kDeleteKey}, {4, 0, kEndKey},
-    {5, 0, kPageUpKey}, {6, 0, kPageDownKey}, {7, 0, kHomeKey},   {8, 0, kEndKey},
-    {11, 1, {}},        {12, 2, {}},          {13, 3, {}},        {14, 4, {}},
-    {15, 5, {}},        {17, 6, {}},          {18, 7, {}},        {19, 8, {}},
-    {20, 9, {}},        {21, 10, {}},         {23, 11, {}},       {24, 12, {}},
+    {1, PcKey::kHome, Held::kNone},   {2, PcKey::kInsert, Held::kNone},
+    {3, PcKey::kDelete, Held::kNone}, {4, PcKey::kEnd, Held::kNone},
+    {5, PcKey::kPageUp, Held::kNone}, {6, PcKey::kPageDown, Held::kNone},
+    {7, PcKey::kHome, Held::kNone},   {8, PcKey::kEnd, Held::kNone},
+    {11, PcKey::kF1, Held::kNone},    {12, PcKey::kF2, Held::kNone},
+    {13, PcKey::kF3, Held::kNone},    {14, PcKey::kF4, Held::kNone},
+    {15, PcKey::kF5, Held::kNone},    {17, PcKey::kF6, Held::kNone},
+    {18, PcKey::kF7, Held::kNone},    {19, PcKey::kF8, Held::kNone},
+    {20, PcKey::kF9, Held::kNone},    {21, PcKey::kF10, Held::kNone},
+    {23, PcKey::kF11, Held::kNone},   {24, PcKey::kF12, Held::kNone},
+    {25, PcKey::kF3, Held::kShift},   {26, PcKey::kF4, Held::kShift},
+    {28, PcKey::kF5, Held::kShift},   {29, PcKey::kF6, Held::kShift},
+    {31, PcKey::kF7, Held::kShift},   {32, PcKey::kF8, Held::kShift},
+    {33, PcKey::kF9, Held::kShift},   {34, PcKey::kF10, Held::kShift},
 };
 
-// The application keypad's keys (SS3 then a letter) as the characters they
-// stand for.
-constexpr std::string_view kKeypadFinals = "pqrstuvwxyjklmno";
-constexpr std::string_view kKeypadCharacters = "0123456789*+,-./";
+// The keypad's keys in application keypad mode (SS3 and a letter) as what
+// is printed on them. In that mode the Linux console sends "+", "-", "*" and
+// "/" as xterm sends ",", F4, F3 and F2; the register never asks for it.
+constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxyXM";
+constexpr std::string_view kKeypadCharacters = "*+,-./0123456789=\r";
 
-std::optional<Key> CursorKey(char final_byte) {
-  for (const auto& entry : kCursorFinals) {
-    if (entry.final_byte == final_byte) return Key(entry.key);
+// The numbers of a key sequence's parameters ("", "5", "1;5"), an empty field
+// counting as 1. Nothing when there are more than two or one is not a number:
+// private markers such as "<" begin mouse reports, not keys.
+struct Parameters {
+  int count = 0;
+  int values[2] = {1, 1};
+};
+
+std::optional<Parameters> ParseParameters(std::string_view text) {
+  Parameters parsed;
+  while (!text.empty()) {
+    if (parsed.count == 2) return std::nullopt;
+    const std::size_t end = std::min(text.find(';'), text.size());
+    const std::string_view field = text.substr(0, end);
+    int& value = parsed.values[parsed.count++];
+    if (!field.empty()) {
+      const auto [last, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+      if (error != std::errc{} || last != field.data() + field.size()) return std::nullopt;
+    }
+    text.remove_prefix(end == text.size() ? end : end + 1);
   }
-  return std::nullopt;
+  return parsed;
 }
 
-// "1;2" (Shift) is the plain key, as on a PC; other modifiers have keys of
-// their own there, which the register does not use.
-bool PlainOrShifted(std::string_view modifier) { return modifier.empty() || modifier == "2"; }
+// The modifier of an xterm parameter: 1 plus 1 for Shift, 2 for Alt, 4 for
+// Ctrl and 8 for Meta, which a PC keyboard has only as Alt.
+std::optional<Held> HeldFor(int modifier) {
+  if (modifier < 1 || modifier > 16) return std::nullopt;
+  const int bits = modifier - 1;
+  if ((bits & 0b1010) != 0) return Held::kAlt;
+  if ((bits & 0b0100) != 0) return Held::kCtrl;
+  if ((bits & 0b0001) != 0) return Held::kShift;
+  return Held::kNone;
+}
+
+// The key of a complete CSI or SS3 sequence; empty when it has none.
+Key SequenceKey(bool csi, std::string_view parameter_text, char final_byte) {
+  const std::optional<Parameters> parameters = ParseParameters(parameter_text);
+  if (!parameters) return Key();
+  const auto [first, second] = parameters->values;
+  for (const auto& letter : kLetterKeys) {
+    if (letter.final_byte != final_byte) continue;
+    // "1;5", or from older terminals the modifier alone.
+    const int modifier = parameters->count < 2 ? first : first == 1 ? second : 0;
+    const std::optional<Held> held = HeldFor(modifier);
+    return held ? PcKeyValue(letter.key, *held) : Key();
+  }
+  if (!csi) {
+    const std::size_t at = kKeypadFinals.find(final_byte);
+    if (parameters->count != 0 || at == std::string_view::npos) return Key();
+    return Key(1, kKeypadCharacters[at]);
+  }
+  if (final_byte == '~' && parameters->count != 0) {
+    for (const auto& tilde : kTildeKeys) {
+      if (tilde.number != first) continue;
+      if (tilde.held != Held::kNone) return second == 1 ? PcKeyValue(tilde.key, tilde.held) : Key();
+      const std::optional<Held> held = HeldFor(second);
+      return held ? PcKeyValue(tilde.key, *held) : Key();
+    }
+    return Key();
+  }
+  if (parameters->count != 0) return Key();
+  if (final_byte == 'Z') return Key(kBackTabKey);
+  // The Linux console's keypad 5 with Num Lock off.
+  if (final_byte == 'G') return PcKeyValue(PcKey::kCentre, Held::kNone);
+  return Key();
+}
 
 }  // namespace
 
-void KeyDecoder::Deliver(Key key) { keys_.push_back(ApplyCapsLock(std::move(key), caps_lock_)); }
+void KeyDecoder::Deliver(Key key) {
+  if (!key.empty()) keys_.push_back(ApplyCapsLock(std::move(key), caps_lock_));
+}
 
 void KeyDecoder::FeedCharacter(char32_t character) {
   switch (state_) {
@@ -80,34 +138,11 @@ void KeyDecoder::FeedCharacter(char32_t character) {
       Ground(character);
       return;
     case State::kEscape:
-      if (character == '[') {
-        state_ = State::kCsi;
-        parameters_.clear();
-      } else if (character == 'O') {
-        state_ = State::kSs3;
-      } else if (character == kEscape) {
-        Deliver(Key(1, static_cast<char>(kEscapeCode)));
-      } else {
-        // Alt with a key: the PC gives it a scan code of its own, unused here.
-        state_ = State::kGround;
-      }
+      Escaped(character);
       return;
     case State::kCsi:
-      if (parameters_.empty() && character == '[') {
-        state_ = State::kLinuxFunction;
-      } else if (parameters_.empty() && character == 'M') {
-        state_ = State::kMouse;  // X10 mouse report: three bytes follow
-        mouse_bytes_left_ = 3;
-      } else if (character >= 0x20 && character <= 0x3F) {
-        parameters_.push_back(static_cast<char>(character));
-      } else if (character >= 0x40 && character <= 0x7E) {
-        state_ = State::kGround;
-        FinishCsi(static_cast<char>(character));
-      } else {
-        // Not a sequence after all: drop what was read, keep the character.
-        state_ = State::kGround;
-        Ground(character);
-      }
+    case State::kSs3:
+      Sequence(character);
       return;
     case State::kLinuxFunction:
       state_ = State::kGround;
@@ -115,21 +150,6 @@ void KeyDecoder::FeedCharacter(char32_t character) {
         Deliver(FunctionKey(static_cast<int>(character - 'A') + 1));
       }
       return;
-    case State::kSs3: {
-      state_ = State::kGround;
-      if (character > 0x7E) return;
-      const char final_byte = static_cast<char>(character);
-      if (std::optional<Key> key = CursorKey(final_byte)) {
-        Deliver(*key);
-      } else if (final_byte >= 'P' && final_byte <= 'S') {
-        Deliver(FunctionKey(final_byte - 'P' + 1));
-      } else if (final_byte == 'M') {
-        Deliver(Key(1, kEnterCode));
-      } else if (auto at = kKeypadFinals.find(final_byte); at != std::string_view::npos) {
-        Deliver(Key(1, kKeypadCharacters[at]));
-      }
-      return;
-    }
     case State::kMouse:
       if (--mouse_bytes_left_ == 0) state_ = State::kGround;
       return;
@@ -145,61 +165,59 @@ void KeyDecoder::Ground(char32_t character) {
     Deliver(Key(1, kBackspaceCode));
   } else if (character == 0) {
     Deliver(Key(kCtrlAtKey));
-  } else if (character < 0x80) {
+  } else if (character < kMetaBit) {
     Deliver(Key(1, static_cast<char>(character)));
+  } else if (meta_bit_ && character < 2 * kMetaBit) {
+    Deliver(AltKeyValue(character - kMetaBit));
   } else if (std::optional<std::uint8_t> code = UnicodeToCp437(character)) {
     Deliver(Key(1, static_cast<char>(*code)));
   } else {
-    ++refused_;
+    Deliver(Key(kUnknownKey));
   }
 }
 
-void KeyDecoder::FinishCsi(char final_byte) {
-  const std::string_view parameters = parameters_;
-  const std::size_t semicolon = parameters.find(';');
-  const std::string_view number = parameters.substr(0, semicolon);
-  const std::string_view modifier =
-      semicolon == std::string_view::npos ? std::string_view() : parameters.substr(semicolon + 1);
-  if (!PlainOrShifted(modifier)) return;
-  if (std::optional<Key> key = CursorKey(final_byte); key && (number.empty() || number == "1")) {
-    Deliver(*key);
-  } else if (final_byte == 'Z' && parameters.empty()) {
-    Deliver(Key(kBackTabKey));
-  } else if (final_byte == '~' && !number.empty() &&
-             number.find_first_not_of("0123456789") == std::string_view::npos) {
-    const int value = std::atoi(std::string(number).c_str());
-    for (const auto& entry : kTildeKeys) {
-      if (entry.number != value) continue;
-      Deliver(entry.function_key != 0 ? FunctionKey(entry.function_key) : Key(entry.key));
-      return;
-    }
-  }
-}
-
-void KeyDecoder::FeedKeyCode(int code) {
-  // A key code after a lone Escape: an Alt combination, dropped with it.
-  if (state_ == State::kEscape) {
+void KeyDecoder::Escaped(char32_t character) {
+  if (character == '[' || character == 'O') {
+    state_ = character == '[' ? State::kCsi : State::kSs3;
+    parameters_.clear();
+  } else if (character == kEscape) {
+    // The first was the Escape key; this one may begin a sequence.
+    Deliver(Key(1, kEscapeCode));
+  } else {
+    // Alt with a key; a key the PC has no Alt code for is dropped with it.
     state_ = State::kGround;
-    return;
+    Deliver(AltKeyValue(character));
   }
-  state_ = State::kGround;
-  if (code >= KEY_F(1) && code <= KEY_F(12)) {
-    Deliver(FunctionKey(code - KEY_F0));
-    return;
-  }
-  for (const auto& entry : kCursesKeys) {
-    if (entry.code == code) {
-      Deliver(Key(entry.key));
-      return;
-    }
+}
+
+void KeyDecoder::Sequence(char32_t character) {
+  const bool csi = state_ == State::kCsi;
+  if (csi && parameters_.empty() && character == '[') {
+    state_ = State::kLinuxFunction;
+  } else if (csi && parameters_.empty() && character == 'M') {
+    state_ = State::kMouse;  // X10 mouse report: three bytes follow
+    mouse_bytes_left_ = 3;
+  } else if (character >= 0x20 && character <= 0x3F) {
+    parameters_.push_back(static_cast<char>(character));
+  } else if (character >= 0x40 && character <= 0x7E) {
+    state_ = State::kGround;
+    Deliver(SequenceKey(csi, parameters_, static_cast<char>(character)));
+  } else {
+    // Not a sequence after all: drop what was read, keep the character.
+    state_ = State::kGround;
+    Ground(character);
   }
 }
 
 void KeyDecoder::EndOfInput() {
   if (state_ == State::kEscape) {
-    state_ = State::kGround;
-    Deliver(Key(1, static_cast<char>(kEscapeCode)));
+    Deliver(Key(1, kEscapeCode));
+  } else if ((state_ == State::kCsi || state_ == State::kSs3) && parameters_.empty()) {
+    Deliver(AltKeyValue(state_ == State::kCsi ? U'[' : U'O'));
+  } else {
+    return;  // the rest of a longer sequence may come with the next read
   }
+  state_ = State::kGround;
 }
 
 Key KeyDecoder::TakeKey() {
@@ -212,12 +230,6 @@ Key KeyDecoder::TakeKey() {
 void KeyDecoder::Clear() {
   keys_.clear();
   state_ = State::kGround;
-}
-
-int KeyDecoder::TakeRefused() {
-  const int refused = refused_;
-  refused_ = 0;
-  return refused;
 }
 
 }  // namespace tillbok

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
-#include <curses.h>
-
 namespace tillbok {
 namespace {
 
 Key K(std::string_view key) { return Key(key); }
 Key Scan(int code) { return Key{'\0', static_cast<char>(code)}; }
+
+// Each character typed with Alt, as an Escape before it.
+std::u32string AltEach(std::u32string_view typed) {
+  std::u32string sent;
+  for (char32_t c : typed) sent += {U'\x1b', c};
+  return sent;
+}
 
 std::vector<Key> Decode(KeyDecoder& decoder, std::u32string_view typed) {
   for (char32_t c : typed) decoder.FeedCharacter(c);
@@ -24,7 +29,7 @@ std::vector<Key> Decode(KeyDecoder& decoder, std::u32string_view typed) {
 TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
   static const struct {
     const char* name;
-    std::u32string_view typed;
+    std::u32string typed;
     bool caps_lock;
     std::vector<Key> keys;
   } kCases[] = {
@@ -42,7 +47,7 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"two lone escapes", U"\x1b\x1b", false, {"\x1b", "\x1b"}},
       {"escape, then an arrow", U"\x1b\x1b[D", false, {"\x1b", K(ArrowLeft)}},
       {"ctrl+c", U"\x03", false, {"\x03"}},
-      {"ctrl+@", std::u32string_view(U"\0", 1), false, {Scan(3)}},
+      {"ctrl+@", std::u32string(1, U'\0'), false, {Scan(3)}},
       {"e acute", U"é", false, {"\x82"}},
       {"n tilde", U"ñ", true, {"\xA4"}},
       {"pound sign", U"£", false, {"\x9C"}},
@@ -72,22 +77,129 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"application F4", U"\x1bOS", false, {Scan('>')}},
       {"keypad enter", U"\x1bOM", false, {"\r"}},
       {"keypad digit", U"\x1bOp", false, {"0"}},
+      // The keypad in application mode (xterm, VTE, tmux) types what is on
+      // its keys.
+      {"application keypad digits 0 to 9",
+       U"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+       false,
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      {"application keypad signs",
+       U"\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOl\x1bOX",
+       false,
+       {".", "+", "-", "*", "/", ",", "="}},
+      {"application keypad digit under Caps Lock", U"\x1bOs", true, {"3"}},
+      // Num Lock off: 7 8 9 4 5 6 1 2 3 0 and ".".
+      {"xterm keypad without Num Lock",
+       U"\x1b[H\x1b[A\x1b[5~\x1b[D\x1b[E\x1b[C\x1b[F\x1b[B\x1b[6~\x1b[2~\x1b[3~",
+       false,
+       {K(kHomeKey), K(kArrowUp), K(kPageUpKey), K(ArrowLeft), Scan(76), K(ArrowRight), K(kEndKey),
+        K(kArrowDown), K(kPageDownKey), K(kInsertKey), K(kDeleteKey)}},
+      {"xterm keypad without Num Lock, application cursor keys",
+       U"\x1bOH\x1bOA\x1bOD\x1bOE\x1bOC\x1bOF\x1bOB",
+       false,
+       {K(kHomeKey), K(kArrowUp), K(ArrowLeft), Scan(76), K(ArrowRight), K(kEndKey),
+        K(kArrowDown)}},
+      {"linux console and tmux keypad without Num Lock",
+       U"\x1b[1~\x1b[A\x1b[5~\x1b[D\x1b[G\x1b[C\x1b[4~\x1b[B\x1b[6~\x1b[2~\x1b[3~",
+       false,
+       {K(kHomeKey), K(kArrowUp), K(kPageUpKey), K(ArrowLeft), Scan(76), K(ArrowRight), K(kEndKey),
+        K(kArrowDown), K(kPageDownKey), K(kInsertKey), K(kDeleteKey)}},
       {"linux console F1", U"\x1b[[A", false, {Scan(';')}},
       {"linux console F5", U"\x1b[[E", false, {Scan('?')}},
       {"shift+left is left", U"\x1b[1;2D", false, {K(ArrowLeft)}},
+      {"shift+home and shift+delete are the keys alone",
+       U"\x1b[1;2H\x1b[3;2~",
+       false,
+       {K(kHomeKey), K(kDeleteKey)}},
       {"back tab", U"\x1b[Z", false, {Scan(15)}},
+      // Modifiers as xterm, VTE and tmux send them: 2 Shift, 3 Alt, 5 Ctrl.
+      {"ctrl+left, right, up, down",
+       U"\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5B",
+       false,
+       {Scan(115), Scan(116), Scan(141), Scan(145)}},
+      {"ctrl+home, end, page up, page down, insert, delete",
+       U"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~\x1b[2;5~\x1b[3;5~",
+       false,
+       {Scan(119), Scan(117), Scan(132), Scan(118), Scan(146), Scan(147)}},
+      {"ctrl+keypad 5", U"\x1b[1;5E", false, {Scan(143)}},
+      {"alt+up, left, right, down",
+       U"\x1b[1;3A\x1b[1;3D\x1b[1;3C\x1b[1;3B",
+       false,
+       {Scan(152), Scan(155), Scan(157), Scan(160)}},
+      {"alt+home, end, page up, page down, insert, delete",
+       U"\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~\x1b[2;3~\x1b[3;3~",
+       false,
+       {Scan(151), Scan(159), Scan(153), Scan(161), Scan(162), Scan(163)}},
+      {"alt wins over ctrl, ctrl over shift; meta is alt",
+       U"\x1b[1;7D\x1b[1;8D\x1b[1;6D\x1b[1;9D\x1b[1;4D",
+       false,
+       {Scan(155), Scan(155), Scan(115), Scan(155), Scan(155)}},
+      {"ctrl+left with the modifier alone, application mode", U"\x1bO5D", false, {Scan(115)}},
+      {"shift+F1 to F4",
+       U"\x1b[1;2P\x1b[1;2Q\x1b[1;2R\x1b[1;2S",
+       false,
+       {Scan(84), Scan(85), Scan(86), Scan(87)}},
+      {"shift+F5 and F10", U"\x1b[15;2~\x1b[21;2~", false, {Scan(88), Scan(93)}},
+      {"ctrl+F1, F4, F5, F10",
+       U"\x1b[1;5P\x1b[1;5S\x1b[15;5~\x1b[21;5~",
+       false,
+       {Scan(94), Scan(97), Scan(98), Scan(103)}},
+      {"alt+F1, F4, F5, F10",
+       U"\x1b[1;3P\x1b[1;3S\x1b[15;3~\x1b[21;3~",
+       false,
+       {Scan(104), Scan(107), Scan(108), Scan(113)}},
+      {"F11 and F12 with shift, ctrl, alt",
+       U"\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
+       false,
+       {Scan(135), Scan(136), Scan(137), Scan(138), Scan(139), Scan(140)}},
+      {"shift+F1 from older VTE and Konsole", U"\x1bO1;2P\x1bO2P", false, {Scan(84), Scan(84)}},
+      {"linux console shift+F3 and shift+F10", U"\x1b[25~\x1b[34~", false, {Scan(86), Scan(93)}},
+      // Alt as an Escape before the key, by the PC's scan codes.
+      {"alt with the letters at each row's ends",
+       AltEach(U"qpalzm"),
+       false,
+       {Scan(16), Scan(25), Scan(30), Scan(38), Scan(44), Scan(50)}},
+      {"alt+x", U"\x1bx", false, {Scan(45)}},
+      {"alt+shift+x is alt+x, whatever Caps Lock", U"\x1bX", true, {Scan(45)}},
+      {"alt with the top row",
+       AltEach(U"190-="),
+       false,
+       {Scan(120), Scan(128), Scan(129), Scan(130), Scan(131)}},
+      {"alt with shifted keys is alt with the key",
+       AltEach(U"!+:?"),
+       false,
+       {Scan(120), Scan(131), Scan(39), Scan(53)}},
+      {"alt with punctuation",
+       AltEach(U"];'`\\,./"),
+       false,
+       {Scan(27), Scan(39), Scan(40), Scan(41), Scan(43), Scan(51), Scan(52), Scan(53)}},
+      {"alt+tab, alt+enter, alt+backspace",
+       AltEach(U"\t\r\x7f"),
+       false,
+       {Scan(165), Scan(28), Scan(14)}},
+      {"alt+[ alone", U"\x1b[", false, {Scan(26)}},
+      {"alt+O alone", U"\x1bO", false, {Scan(24)}},
+      {"escape, then alt+x", U"\x1b\x1bx", false, {"\x1b", Scan(45)}},
+      // Characters the register's code page lacks.
+      {"euro sign", U"€", false, {K(kUnknownKey)}},
+      {"euro sign between letters", U"a€b中", false, {"a", K(kUnknownKey), "b", K(kUnknownKey)}},
       {"sequence then a key",
        U"\x1b[D"
        U"3",
        false,
        {K(ArrowLeft), "3"}},
       // Dropped whole: nothing of them arrives as keys.
-      {"ctrl+left", U"\x1b[1;5D", false, {}},
+      {"alt+keypad 5, which a PC does not deliver", U"\x1b[1;3E", false, {}},
+      {"modifier beyond meta", U"\x1b[1;17D", false, {}},
+      {"three parameters", U"\x1b[1;5;3D", false, {}},
+      {"modifier on a keypad digit", U"\x1bO5p", false, {}},
+      {"linux console shift+F3 with a modifier", U"\x1b[25;5~", false, {}},
+      {"key with its code as the parameter", U"\x1b[97;5u", false, {}},
+      {"alt with a character no PC key types", U"\x1b\u00e9", false, {}},
       {"unknown tilde key", U"\x1b[99~", false, {}},
       {"bracketed paste start", U"\x1b[200~", false, {}},
       {"SGR mouse report", U"\x1b[<0;10;5M", false, {}},
       {"X10 mouse report, then a key", U"\x1b[M !!x", false, {"x"}},
-      {"alt+x", U"\x1bx", false, {}},
       {"unknown application key", U"\x1bOz", false, {}},
   };
   for (const auto& c : kCases) {
@@ -95,64 +207,23 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
     KeyDecoder decoder;
     decoder.SetCapsLock(c.caps_lock);
     EXPECT_EQ(Decode(decoder, c.typed), c.keys);
-    EXPECT_EQ(decoder.TakeRefused(), 0);
   }
 }
 
-TEST(KeyDecoderTest, CursesKeyCodesGiveTheKeysOfAPc) {
-  static const struct {
-    const char* name;
-    int code;
-    std::vector<Key> keys;
-  } kCases[] = {
-      {"left", KEY_LEFT, {K(ArrowLeft)}},
-      {"right", KEY_RIGHT, {K(ArrowRight)}},
-      {"up", KEY_UP, {K(kArrowUp)}},
-      {"down", KEY_DOWN, {K(kArrowDown)}},
-      {"home", KEY_HOME, {K(kHomeKey)}},
-      {"end", KEY_END, {K(kEndKey)}},
-      {"page up", KEY_PPAGE, {K(kPageUpKey)}},
-      {"page down", KEY_NPAGE, {K(kPageDownKey)}},
-      {"insert", KEY_IC, {K(kInsertKey)}},
-      {"delete", KEY_DC, {K(kDeleteKey)}},
-      {"F1", KEY_F(1), {Scan(59)}},
-      {"F10", KEY_F(10), {Scan(68)}},
-      {"F11", KEY_F(11), {Scan(133)}},
-      {"F12", KEY_F(12), {Scan(134)}},
-      {"keypad enter", KEY_ENTER, {"\r"}},
-      {"backspace", KEY_BACKSPACE, {"\b"}},
-      {"shifted left", KEY_SLEFT, {K(ArrowLeft)}},
-      {"keypad upper left", KEY_A1, {K(kHomeKey)}},
-      {"back tab", KEY_BTAB, {Scan(15)}},
-      {"mouse", KEY_MOUSE, {}},
-      {"shifted F1", KEY_F(13), {}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    KeyDecoder decoder;
-    decoder.FeedKeyCode(c.code);
-    EXPECT_EQ(Decode(decoder, U""), c.keys);
-  }
-}
-
-TEST(KeyDecoderTest, CharactersOutsideTheCodePageAreRefusedOneBellEach) {
+TEST(KeyDecoderTest, WithTheMetaBitCharactersAbove127AreAltWithTheCharacterBelow) {
   KeyDecoder decoder;
-  EXPECT_EQ(Decode(decoder, U"a€b中"), (std::vector<Key>{"a", "b"}));
-  EXPECT_EQ(decoder.TakeRefused(), 2);
-  EXPECT_EQ(decoder.TakeRefused(), 0);
+  decoder.SetMetaBit(true);
+  // Alt with x, i, 1, [ and Escape; below 128 nothing changes.
+  EXPECT_EQ(Decode(decoder, U"\u00f8\u00e9\u00b1\u00db\u009bx"),
+            (std::vector<Key>{Scan(45), Scan(23), Scan(120), Scan(26), Scan(1), "x"}));
+  decoder.SetMetaBit(false);
+  EXPECT_EQ(Decode(decoder, U"\u00e9\u00f8"), (std::vector<Key>{"\x82", K(kUnknownKey)}));
 }
 
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsStillOneKey) {
   KeyDecoder decoder;
   EXPECT_TRUE(Decode(decoder, U"\x1b[1;").empty());
   EXPECT_EQ(Decode(decoder, U"2C"), (std::vector<Key>{K(ArrowRight)}));
-}
-
-TEST(KeyDecoderTest, EscapeFollowedByACursesKeyIsAnAltCombinationAndDropped) {
-  KeyDecoder decoder;
-  decoder.FeedCharacter(U'\x1b');
-  decoder.FeedKeyCode(KEY_LEFT);
-  EXPECT_TRUE(Decode(decoder, U"").empty());
 }
 
 TEST(KeyDecoderTest, CapsLockAppliesToKeysDecodedAfterItChanges) {

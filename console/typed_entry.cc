@@ -24,6 +24,10 @@ class LineEditor {
   std::string Collect() {
     for (;;) {
       const Key key = console_.WaitKey();
+      if (key == kUnknownKey) {
+        console_.Beep();  // a character it cannot store
+        continue;
+      }
       if (key.size() != 1) continue;  // extended keys do not edit the line
       const char c = key[0];
       if (c == kEnterCode) {

@@ -114,6 +114,24 @@ TEST_F(TypedEntryTest, LineIsKeptExactlyAsTypedAndTabFillsToTheNextEighth) {
   EXPECT_EQ(screen().TextAt(10, 4, 10), " Ab     c ");
 }
 
+TEST_F(TypedEntryTest, KeysThatTypeNoCharacterLeaveTheLineAsItIs) {
+  static const struct {
+    const char* name;
+    std::string_view key;
+    std::size_t bells;
+  } kCases[] = {
+      {"arrow, ignored", ArrowLeft, 0},
+      {"character outside the code page, refused", kUnknownKey, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Console& console = Use(Script().Type("a").Press(c.key).Type("b" + kEnter));
+    EXPECT_EQ(AskLine(console), "ab");
+    EXPECT_EQ(screen().TextAt(1, 1, 3), "ab ");
+    EXPECT_EQ(device_->bells().size(), c.bells);
+  }
+}
+
 TEST_F(TypedEntryTest, EnterAloneIsAnEmptyLine) {
   Console& console = Use(Script().Type(kEnter));
   EXPECT_EQ(AskLine(console), "");

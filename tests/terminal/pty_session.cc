@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/cp437.h"
+
 namespace tillbok {
 
 struct VtermHooks {
@@ -53,26 +55,6 @@ int ColourNumber(const VTermColor& colour, bool is_foreground) {
 }
 
 }  // namespace
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
 
 void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
@@ -215,7 +197,7 @@ std::string PtySession::TextFrom(int row, int first_column) const {
   std::string text;
   for (int column = first_column; column <= columns_; ++column) {
     const char32_t c = CellAt(row, column).character;
-    text += Utf8(c == 0 ? U' ' : c);
+    text += EncodeUtf8(c == 0 ? U' ' : c);
   }
   return text;
 }

@@ -113,7 +113,4 @@ class PtySession {
 // Copies every file of `from` (the built screen images) into `to`.
 void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// UTF-8 of one code point.
-std::string Utf8(char32_t code_point);
-
 }  // namespace tillbok

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -26,6 +30,26 @@ constexpr std::array<int, 16> kPaletteOfPcColour = {0, 4,  2,  6,  1, 5,  3,  7,
                                                     8, 12, 10, 14, 9, 13, 11, 15};
 
 constexpr std::string_view kOpeningImage = "INITIAL.000";
+constexpr std::string_view kMenuImage = "SALES.001";
+constexpr std::string_view kInformationImage = "SALES.002";
+constexpr std::string_view kTaxImage = "TAX.000";
+constexpr std::string_view kWrongKeyNotice = " BAD ENTRY!  TRY AGAIN! ";
+
+// The register in a terminal of the given terminfo type.
+PtyOptions OnTerminal(std::string_view term) {
+  PtyOptions options;
+  options.environment = {"TERM=" + std::string(term), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  return options;
+}
+
+// TAX.REC holding `rate`: the double's 8 bytes, least significant first,
+// then 8 blanks.
+std::string StoredRate(double rate) {
+  const auto bits = std::bit_cast<std::uint64_t>(rate);
+  std::string bytes;
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
+  return bytes + std::string(8, ' ');
+}
 
 // A whole-screen image whose cells hold `codes` from the top-left cell on,
 // grey on black, the rest blanks.
@@ -106,8 +130,18 @@ class TerminalTest : public testing::Test {
   TerminalTest() { CopyFiles(TILLBOK_SCREENS_DIR, shop_.path()); }
 
   PtySession& Start(const PtyOptions& options = {}) {
+    const auto& environment = options.environment;
+    eight_colours_ =
+        std::find(environment.begin(), environment.end(), "TERM=linux") != environment.end();
     session_.emplace(TILLBOK_PROGRAM, shop_.path(), options);
     return *session_;
+  }
+
+  // Whether the cell shows PC foreground colour `pc`: on a terminal of eight
+  // colours the bright ones are the dark ones in bold.
+  bool ShowsForeground(const ShownCell& cell, int pc) const {
+    if (!eight_colours_) return cell.foreground == kPaletteOfPcColour[pc];
+    return cell.foreground == kPaletteOfPcColour[pc & 7] && cell.bold == (pc >= 8);
   }
 
   // The first cell where the terminal differs from the image, or empty when
@@ -125,11 +159,13 @@ class TerminalTest : public testing::Test {
         const bool blank = glyph == U' ' || glyph == U'\u00A0';
         const std::string where =
             "row " + std::to_string(row) + " column " + std::to_string(column) + ": ";
-        if (shown != glyph) return where + "shows " + Utf8(shown) + ", image has " + Utf8(glyph);
+        if (shown != glyph) {
+          return where + "shows " + EncodeUtf8(shown) + ", image has " + EncodeUtf8(glyph);
+        }
         if (cell.background != kPaletteOfPcColour[(attribute >> 4) & 7]) {
           return where + "background " + std::to_string(cell.background);
         }
-        if (!blank && cell.foreground != kPaletteOfPcColour[attribute & 15]) {
+        if (!blank && !ShowsForeground(cell, attribute & 15)) {
           return where + "foreground " + std::to_string(cell.foreground);
         }
         if (!blank && cell.blink != ((attribute & 0x80) != 0)) return where + "blinking";
@@ -140,6 +176,21 @@ class TerminalTest : public testing::Test {
 
   bool ShowsImage(std::string_view image_name, milliseconds timeout = kPatience) {
     return session_->WaitUntil([&] { return Difference(image_name).empty(); }, timeout);
+  }
+
+  // Starts the register on `term` and goes from the opening screen to the
+  // main menu.
+  void StartAtTheMainMenu(std::string_view term) {
+    Start(OnTerminal(term));
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    session_->Type("1");
+    ASSERT_TRUE(ShowsImage(kMenuImage)) << Difference(kMenuImage);
+  }
+
+  bool ShowsWrongKeyNotice() {
+    return session_->WaitForText(5, 29, kWrongKeyNotice) &&
+           ShowsForeground(session_->CellAt(5, 30), 15) &&
+           session_->CellAt(5, 30).background == kPaletteOfPcColour[4];
   }
 
   // Types the keys and waits until `bells` more bells have rung; true when
@@ -164,6 +215,7 @@ class TerminalTest : public testing::Test {
 
   TempDir shop_;
   std::optional<PtySession> session_;
+  bool eight_colours_ = false;
 };
 
 TEST_F(TerminalTest, OpeningScreenShowsTheImageWithItsGlyphsAndColours) {
@@ -198,7 +250,7 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
       {"Enter", "\r", 2},
       {"Ctrl+C", "\x03", 2},
       {"e acute, a code page letter", "é", 2},
-      {"euro sign, refused with one bell", "€", 1},
+      {"euro sign, outside the code page", "€", 2},
       // Dropped whole: only the Q after them beeps.
       {"unknown sequence", "\x1b[99~Q", 2},
       {"mouse report", "\x1b[<0;10;5MQ", 2},
@@ -227,6 +279,111 @@ TEST_F(TerminalTest, ChoicesOnTheOpeningScreenLeadOnWithoutABeep) {
     }
     EXPECT_EQ(session_->bells(), 0);
   }
+}
+
+TEST_F(TerminalTest, KeyboardModesAreLeftAsTheUserSetThem) {
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  // Application keypad and cursor keys, and Alt as the eighth bit.
+  for (std::string_view mode : {"\x1b=", "\x1b[?1h", "\x1b[?1034h"}) {
+    EXPECT_EQ(session_->output().find(mode), std::string::npos) << mode.substr(1);
+  }
+}
+
+// What the keypad sends for ".", "0", "8" and Enter, then the tax rate
+// screen has stored 0.08: with the keypad in application mode or numeric
+// mode, whatever the terminfo entry says of its keys.
+TEST_F(TerminalTest, KeypadTypesTheTaxRate) {
+  static const struct {
+    const char* name;
+    std::string_view term;
+    std::string_view digits;
+    std::string_view enter;
+  } kCases[] = {
+      {"xterm, application keypad", "xterm-256color", "\x1bOn\x1bOp\x1bOx", "\x1bOM"},
+      {"xterm, numeric keypad", "xterm-256color", ".08", "\r"},
+      {"tmux, application keypad", "tmux-256color", "\x1bOn\x1bOp\x1bOx", "\x1bOM"},
+      {"linux console, numeric keypad", "linux", ".08", "\r"},
+      {"linux console, application keypad", "linux", "\x1bOn\x1bOp\x1bOx", "\x1bOM"},
+  };
+  const std::filesystem::path tax_file = shop_.path() / "TAX.REC";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tax_file);
+    Start(OnTerminal(c.term));
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    session_->Type("2");
+    ASSERT_TRUE(ShowsImage(kTaxImage)) << Difference(kTaxImage);
+    session_->Type("2");
+    session_->Type(c.digits);
+    EXPECT_TRUE(session_->WaitForText(22, 39, "? .08 ")) << session_->TextFrom(22, 39);
+    session_->Type(c.enter);
+    EXPECT_TRUE(session_->WaitUntil([&] { return ReadBytes(tax_file) == StoredRate(0.08); }));
+    EXPECT_EQ(session_->bells(), 0);
+  }
+}
+
+TEST_F(TerminalTest, KeypadThreeOnTheMainMenuOpensTheInformationScreen) {
+  static const struct {
+    const char* name;
+    std::string_view term;
+    std::string_view keypad_three;
+  } kCases[] = {
+      // Once taken for PgDn: terminfo calls it the keypad's lower right key.
+      {"xterm, application keypad", "xterm-256color", "\x1bOs"},
+      {"xterm, numeric keypad", "xterm-256color", "3"},
+      {"tmux, application keypad", "tmux-256color", "\x1bOs"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartAtTheMainMenu(c.term);
+    session_->Type(c.keypad_three);
+    EXPECT_TRUE(ShowsImage(kInformationImage)) << Difference(kInformationImage);
+    EXPECT_EQ(session_->bells(), 0);
+  }
+}
+
+TEST_F(TerminalTest, ExtendedKeysAndForeignCharactersOnTheMainMenuAreWrongKeys) {
+  static const struct {
+    const char* name;
+    std::string_view term;
+    std::string_view keys;
+  } kCases[] = {
+      {"Alt+X", "xterm-256color", "\x1bx"},
+      {"Ctrl+Left", "xterm-256color", "\x1b[1;5D"},
+      {"Shift+F1", "xterm-256color", "\x1b[1;2P"},
+      {"euro sign", "xterm-256color", "€"},
+      {"keypad 5 without Num Lock, linux console", "linux", "\x1b[G"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartAtTheMainMenu(c.term);
+    EXPECT_TRUE(TypeExpectingBells(c.keys, 1)) << session_->bells() << " bells";
+    EXPECT_TRUE(ShowsWrongKeyNotice()) << session_->TextFrom(5, 29);
+  }
+}
+
+TEST_F(TerminalTest, AltAsTheMetaBitIsAWrongKeyInAnAsciiLocale) {
+  PtyOptions ascii;
+  ascii.environment = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"};
+  Start(ascii);
+  session_->Settle();
+  session_->Type("1");
+  session_->Settle();
+  EXPECT_TRUE(TypeExpectingBells("\xf8", 1)) << session_->bells() << " bells";  // Alt+X
+  EXPECT_TRUE(session_->WaitForText(5, 29, kWrongKeyNotice)) << session_->TextFrom(5, 29);
+}
+
+TEST_F(TerminalTest, AltKeyDuringTheWrongKeyNoticeEndsItAtOnce) {
+  StartAtTheMainMenu("xterm-256color");
+  session_->Type("5");
+  ASSERT_TRUE(ShowsWrongKeyNotice()) << session_->TextFrom(5, 29);
+  session_->Type("\x1bx");
+  // The notice would stand for 2 s; the menu shows again while the key is
+  // taken, before the key's own notice.
+  EXPECT_TRUE(ShowsImage(kMenuImage, milliseconds(1000))) << Difference(kMenuImage);
+  EXPECT_TRUE(ShowsWrongKeyNotice());
+  EXPECT_TRUE(session_->WaitUntil([&] { return session_->bells() == 2; }));
 }
 
 TEST_F(TerminalTest, TerminalIsRestoredWhenTheProgramEnds) {
