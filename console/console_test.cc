@@ -16,6 +16,7 @@
 #include "console/screen_image.h"
 #include "console/scripted_device.h"
 #include "tests/child_process.h"
+#include "tests/console_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -23,13 +24,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ConsoleFixture {
  protected:
-  void Use(Script script) {
-    device_ = std::make_unique<ScriptedDevice>(std::move(script));
-    console_ = std::make_unique<Console>(*device_, dir_.path());
-  }
-
   // An image whose cells are all `fill` in attribute 0x1F, `length` bytes
   // long, placed at `start` by its header.
   void WriteImage(std::string_view name, int start, int length, char fill) {
@@ -41,10 +37,6 @@ class ConsoleTest : public ::testing::Test {
                                   static_cast<std::uint16_t>(length)}) +
                    cells);
   }
-
-  TempDir dir_;
-  std::unique_ptr<ScriptedDevice> device_;
-  std::unique_ptr<Console> console_;
 };
 
 TEST_F(ConsoleTest, ImageGoesToItsHeaderOffsetOrToTheTopLeftCell) {
@@ -197,9 +189,7 @@ TEST_F(ConsoleTest, FailedPrinterLineCanBeSentAgainUnchanged) {
 }
 
 TEST_F(ConsoleTest, TodayIsMonthDayYear) {
-  device_ = std::make_unique<ScriptedDevice>(Script(), CalendarDate{2027, 3, 9});
-  console_ = std::make_unique<Console>(*device_, dir_.path());
-  EXPECT_EQ(console_->Today(), "03-09-2027");
+  EXPECT_EQ(Use(Script(), CalendarDate{2027, 3, 9}).Today(), "03-09-2027");
 }
 
 TEST_F(ConsoleTest, QuitClearsTheScreenInGreyOnBlack) {
