@@ -5,6 +5,7 @@
 #include "entry/entry_screens.h"
 #include "program/program.h"
 #include "program/step.h"
+#include "retrieval/date_search.h"
 #include "retrieval/name_search.h"
 #include "retrieval/retrieval_screens.h"
 #include "settings/settings_screens.h"
@@ -43,6 +44,8 @@ constexpr struct {
     {Step::kNameScanStart, NameScanStart},
     {Step::kNameScanStep, NameScanStep},
     {Step::kNameScanStepWithoutRead, NameScanStepWithoutRead},
+    {Step::kDatePrompt, DatePrompt},
+    {Step::kDateKeys, DateKeys},
     {Step::kQuit, Quit},
 };
 
