@@ -30,6 +30,7 @@ enum class Step {
   kDateKeys,
   kManual,
   kQuit,
+  kLast = kQuit,  // keep last: the step loop's table has one row per step
 };
 
 }  // namespace tillbok

@@ -1,8 +1,11 @@
 #include "shell/run_program.h"
 
+#include <iterator>
+
 #include "console/program_end.h"
 #include "entry/alteration.h"
 #include "entry/entry_screens.h"
+#include "manual/manual.h"
 #include "program/program.h"
 #include "program/step.h"
 #include "retrieval/date_search.h"
@@ -46,15 +49,21 @@ constexpr struct {
     {Step::kNameScanStepWithoutRead, NameScanStepWithoutRead},
     {Step::kDatePrompt, DatePrompt},
     {Step::kDateKeys, DateKeys},
+    {Step::kManual, Manual},
     {Step::kQuit, Quit},
 };
 
-StepFunction FindStep(Step step) {
-  for (const auto& entry : kSteps) {
-    if (entry.step == step) return entry.run;
+// The table lists every step once, in the order of their names, so a step's
+// function is found by its number; the build fails when a step lacks one.
+constexpr bool EveryStepInOrder() {
+  for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+    if (kSteps[i].step != static_cast<Step>(i) || kSteps[i].run == nullptr) return false;
   }
-  return nullptr;
+  return kSteps[std::size(kSteps) - 1].step == Step::kLast;
 }
+static_assert(EveryStepInOrder());
+
+StepFunction FindStep(Step step) { return kSteps[static_cast<std::size_t>(step)].run; }
 
 }  // namespace
 
@@ -63,10 +72,7 @@ ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir)
   try {
     Step step = Step::kStart;
     for (;;) {
-      const StepFunction run = FindStep(step);
-      // A screen this build does not have yet ends the run as a quit would.
-      if (run == nullptr) program.console.QuitProgram();
-      step = run(program);
+      step = FindStep(step)(program);
     }
   } catch (const ProgramEnd& end) {
     return {end.status, end.report};

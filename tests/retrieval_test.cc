@@ -387,9 +387,10 @@ TEST_F(RetrievalTest, FullFileStopsAtSale9999) {
 }
 
 TEST_F(RetrievalTest, PagingAndListingDoNotGrowTheStack) {
-  StoreFive();
+  std::vector<SalesRecord> sales(kHighestSale, Sale("ADAMS", 10));
+  Store(sales);
   // In a child whose stack may not grow beyond 512 KiB: a screen that called
-  // the next would run out long before 20,000 steps.
+  // the next would run out long before 20,000 pages or 9,999 printed sales.
   const std::string outcome = InChild([&] {
     const rlimit limit{512 * 1024, 512 * 1024};
     if (::setrlimit(RLIMIT_STACK, &limit) != 0) return std::string("<no limit>");
@@ -397,9 +398,9 @@ TEST_F(RetrievalTest, PagingAndListingDoNotGrowTheStack) {
     for (int i = 0; i < 5000; ++i) script.Press(kRight).Press(kRight).Press(kLeft).Press(kLeft);
     script.Type("A");
     if (Run(std::move(script)).has_value()) return std::string("<ended>");
-    return Text(10, 12, 3);
+    return Text(10, 12, 6);
   });
-  EXPECT_EQ(outcome, " 5 ");
+  EXPECT_EQ(outcome, " 9999 ");
 }
 
 // Browsing to sale `number`, then "C".

@@ -308,5 +308,27 @@ TEST_F(SearchTest, DateResultKeysPrintGoBackAndAlter) {
   EXPECT_EQ(during.TextAt(1, 21, 39), "              ENTRY ERROR!             ");
 }
 
+TEST_F(SearchTest, ForwardScansStopAtTheLastSaleThereCanBe) {
+  // Every number in use; only the last sale matches.
+  std::string bytes;
+  const std::string other = EncodeSale(Sale("JONES", "01-01-2027"));
+  for (int number = 1; number < kHighestSale; ++number) bytes += other;
+  bytes += EncodeSale(Sale("SMITH", "12-23-2026"));
+  WriteBytes(File("SALES.REC"), bytes);
+  TextScreen at_message;
+  Script names = NameSearch("SMITH");
+  names.Press(kRight).Then([&] { at_message = device().screen(); });
+  EXPECT_EQ(Run(std::move(names)), std::nullopt);
+  EXPECT_EQ(at_message.TextAt(11, 19, 20), " NO MORE MATCHES!   ");
+  EXPECT_EQ(Text(10, 12, 6), " 9999 ");
+
+  Script dates = DateSearch("Y", "2026");
+  dates.Press(kRight).Then([&] { at_message = device().screen(); });
+  EXPECT_EQ(Run(std::move(dates)), std::nullopt);
+  EXPECT_EQ(at_message.TextAt(1, 12, 10), "You are vi");
+  EXPECT_EQ(Text(10, 12, 6), " 9999 ");
+  EXPECT_EQ(std::filesystem::file_size(File("SALES.REC")), kHighestSale * 647u);
+}
+
 }  // namespace
 }  // namespace tillbok

@@ -81,7 +81,7 @@ TEST_F(StartTest, ChoicesChirpAndLeadToTheirScreens) {
   static const struct {
     const char* key;
     const char* image;
-  } kCases[] = {{"1", "SALES.001"}, {"2", "TAX.000"}};
+  } kCases[] = {{"1", "SALES.001"}, {"2", "TAX.000"}, {"3", "DATA.001"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(Run(Script().Type(c.key)), std::nullopt);
@@ -89,10 +89,6 @@ TEST_F(StartTest, ChoicesChirpAndLeadToTheirScreens) {
     EXPECT_EQ(device().tones().size(), 16u) << "the start chirp and the choice's";
     EXPECT_TRUE(ShowsImage(c.image));
   }
-  // The manual is not part of this build yet: "3" ends the run as a quit.
-  EXPECT_EQ(Run(Script().Type("3")), kExitQuit);
-  EXPECT_TRUE(device().bells().empty());
-  EXPECT_EQ(device().tones().size(), 16u);
 }
 
 void ExpectAddress(const std::string& text) {
