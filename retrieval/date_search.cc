@@ -62,11 +62,35 @@ Step Scan(Program& program, bool step_first) {
   State& state = program.state;
   if (step_first) StepOn(state);
   for (;;) {
-    // Only a changed file could leave no match to come back to.
-    if (state.CurrentSale < 1) return Step::kDatePrompt;
-    ReadIntoBuffer(program, state.CurrentSale);
-    const bool free = IsFreeRecord(state.SaleBuffer);
-    if (free && state.DateMatchFound != "1") {
+    const bool back =
+        state.DateStartReached != 1 && (StepsBack(state.DateKey) || state.DateEndReached == "1");
+    const int found =
+        state.CurrentSale < 1
+            ? 0
+            : SkipTo(program, state.CurrentSale, back ? -1 : 1, [&](std::string_view record) {
+                return IsFreeRecordBytes(record) ||
+                       DateMatches(state.DateMode,
+                                   record.substr(sales_fields::kSaleDate.offset,
+                                                 sales_fields::kSaleDate.width),
+                                   state.DateEntry);
+              });
+    if (found == 0) {
+      // Back past sale 1 with no match: on to the first match, from sale 2.
+      if (StepsBack(state.DateKey) && state.DateStartReached != 1) {
+        state.CurrentSale = 2;
+        state.DateStartReached = 1;
+        continue;
+      }
+      // Only a changed file could leave no match to come back to.
+      return Step::kDatePrompt;
+    }
+    state.CurrentSale = found;
+    ReadIntoBuffer(program, found);
+    if (!IsFreeRecord(state.SaleBuffer)) {
+      state.DateMatchFound = "1";
+      return ShowMatch(program);
+    }
+    if (state.DateMatchFound != "1") {
       console.Beep();
       console.SetColour(15, 4);
       console.PrintAt(20, 38, " NO MATCHING DATES! ", LineEnd::kYes);
@@ -74,28 +98,10 @@ Step Scan(Program& program, bool step_first) {
       state.DateKey.clear();
       return Step::kDatePrompt;
     }
-    if (free) {
-      LastRecordNotice(program);
-      state.DateEndReached = "1";
-      state.DateKey.clear();
-      StepOn(state);
-      continue;
-    }
-    if (DateMatches(state.DateMode, state.SaleBuffer.SaleDate, state.DateEntry)) {
-      state.DateMatchFound = "1";
-      return ShowMatch(program);
-    }
-    if (state.DateStartReached == 1) {
-      ++state.CurrentSale;
-    } else if (StepsBack(state.DateKey) && state.CurrentSale == 1) {
-      // Past the first sale with no match: the first match, forward from 2.
-      state.CurrentSale = 2;
-      state.DateStartReached = 1;
-    } else if (StepsBack(state.DateKey)) {
-      --state.CurrentSale;
-    } else {
-      StepOn(state);
-    }
+    LastRecordNotice(program);
+    state.DateEndReached = "1";
+    state.DateKey.clear();
+    StepOn(state);
   }
 }
 

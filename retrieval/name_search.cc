@@ -28,39 +28,44 @@ Step EndMessage(Program& program, std::string_view text) {
   return Step::kNameScanStart;
 }
 
-// The scan from sale CurrentSale; `read` is false only when the left arrow
-// was pressed on sale 1.
+// The scan from sale CurrentSale in the direction of the last key, to the
+// first sale that is free or a match; `read` is false only when the left
+// arrow was pressed on sale 1, which is then not read again.
 Step Scan(Program& program, bool read) {
   State& state = program.state;
-  for (;;) {
-    if (read) ReadIntoBuffer(program, state.CurrentSale);
-    read = true;
-    if (state.NameStep == "2") {
-      state.NameStep.clear();
-      return EndMessage(program, "  NO MORE MATCHES!  ");
-    }
-    const bool free = IsFreeRecord(state.SaleBuffer);
-    if (free && state.NameMatchFound != "1") return EndMessage(program, " NO MATCHING NAMES! ");
-    if (free) return EndMessage(program, " NO MORE MATCHES!   ");
-    if (state.SaleBuffer.CustomerName == state.SearchName) {
-      if (state.EntryMode == "A") return RecordPrint(program);
-      state.NameMatchFound = "1";
-      state.NameStep = "1";
-      program.console.ShowScreen(kMatchImage);
-      TotalsLine(program);
-      ShowCompanyName(program);
-      RecordView(program);
-      return Step::kBrowseKeys;
-    }
-    if (StepsBack(state.EntryMode) && state.CurrentSale == 1) {
+  if (read) {
+    const int found =
+        SkipTo(program, state.CurrentSale, StepsBack(state.EntryMode) ? -1 : 1,
+               [&](std::string_view record) {
+                 return IsFreeRecordBytes(record) ||
+                        record.substr(sales_fields::kCustomerName.offset,
+                                      sales_fields::kCustomerName.width) == state.SearchName;
+               });
+    if (found == 0) {
+      // Back past sale 1 without a match.
+      state.CurrentSale = 1;
       state.NameStep = "2";
-      read = false;
-    } else if (StepsBack(state.EntryMode)) {
-      --state.CurrentSale;
     } else {
-      ++state.CurrentSale;
+      state.CurrentSale = found;
+      ReadIntoBuffer(program, found);
     }
   }
+  if (state.NameStep == "2") {
+    state.NameStep.clear();
+    return EndMessage(program, "  NO MORE MATCHES!  ");
+  }
+  const bool free = IsFreeRecord(state.SaleBuffer);
+  if (free && state.NameMatchFound != "1") return EndMessage(program, " NO MATCHING NAMES! ");
+  if (free) return EndMessage(program, " NO MORE MATCHES!   ");
+  // A match.
+  if (state.EntryMode == "A") return RecordPrint(program);
+  state.NameMatchFound = "1";
+  state.NameStep = "1";
+  program.console.ShowScreen(kMatchImage);
+  TotalsLine(program);
+  ShowCompanyName(program);
+  RecordView(program);
+  return Step::kBrowseKeys;
 }
 
 }  // namespace
