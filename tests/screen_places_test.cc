@@ -21,6 +21,7 @@ constexpr const char* kImages[] = {
     "SALES.RET",   "SALES.NAM", "SALES.NM2", "DATE.000", "DATE.001",    "DATA.001",  "DATA.002",
     "DATA.003",    "DATA.004",  "DATA.005",  "DATA.006", "DATA.007",    "DATA.008",  "DATA.009",
     "DATA.010",    "DATA.011",  "DATA.012",  "DATA.013", "DATA.014",    "DATA.015",  "DATA.016",
+    "DATA.017",    "DATA.018",  "DATA.019",  "DATA.020", "DATA.021",    "DATA.022",  "DATA.023",
 };
 
 constexpr int kAnyBackground = -1;
@@ -124,9 +125,10 @@ const struct {
          {16, 16, 48, 66, 1},  // caption of the mode, 9 to 19 columns
          {20, 20, 27, 57, 1},  // "?", the typed date, " NO MATCHING DATES! "
      }},
-    {{"DATA.001", "DATA.002", "DATA.003", "DATA.004", "DATA.005", "DATA.006", "DATA.007",
-      "DATA.008", "DATA.009", "DATA.010", "DATA.011", "DATA.012", "DATA.013", "DATA.014",
-      "DATA.015", "DATA.016"},
+    {{"DATA.001", "DATA.002", "DATA.003", "DATA.004", "DATA.005", "DATA.006",
+      "DATA.007", "DATA.008", "DATA.009", "DATA.010", "DATA.011", "DATA.012",
+      "DATA.013", "DATA.014", "DATA.015", "DATA.016", "DATA.017", "DATA.018",
+      "DATA.019", "DATA.020", "DATA.021", "DATA.022", "DATA.023"},
      {{2, 2, 25, 61, kAnyBackground}}},  // " ENTRY ERROR: " and the keys to press
 };
 
