@@ -17,8 +17,11 @@ namespace tillbok {
 namespace {
 
 constexpr const char* kImages[] = {
-    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000",   "COMPANY.000", "SALES.ENT",
-    "SALES.ALT",   "SALES.RET", "SALES.NAM", "SALES.NM2", "DATE.000",    "DATE.001",
+    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000",  "COMPANY.000", "SALES.ENT", "SALES.ALT",
+    "SALES.RET",   "SALES.NAM", "SALES.NM2", "DATE.000", "DATE.001",    "DATA.001",  "DATA.002",
+    "DATA.003",    "DATA.004",  "DATA.005",  "DATA.006", "DATA.007",    "DATA.008",  "DATA.009",
+    "DATA.010",    "DATA.011",  "DATA.012",  "DATA.013", "DATA.014",    "DATA.015",  "DATA.016",
+    "DATA.017",    "DATA.018",  "DATA.019",  "DATA.020", "DATA.021",    "DATA.022",  "DATA.023",
 };
 
 constexpr int kAnyBackground = -1;
@@ -122,6 +125,11 @@ const struct {
          {16, 16, 48, 66, 1},  // caption of the mode, 9 to 19 columns
          {20, 20, 27, 57, 1},  // "?", the typed date, " NO MATCHING DATES! "
      }},
+    {{"DATA.001", "DATA.002", "DATA.003", "DATA.004", "DATA.005", "DATA.006",
+      "DATA.007", "DATA.008", "DATA.009", "DATA.010", "DATA.011", "DATA.012",
+      "DATA.013", "DATA.014", "DATA.015", "DATA.016", "DATA.017", "DATA.018",
+      "DATA.019", "DATA.020", "DATA.021", "DATA.022", "DATA.023"},
+     {{2, 2, 25, 61, kAnyBackground}}},  // " ENTRY ERROR: " and the keys to press
 };
 
 // The banner each entry screen draws on row 4 from column 28: the program
