@@ -98,4 +98,15 @@ double AskNumber(Console& console) {
 
 std::string AskLine(Console& console) { return LineEditor(console).Collect(); }
 
+std::string AskLineAtMark(Console& console, int row, int column, int mark_colour,
+                          LineEnd mark_end) {
+  console.SetColour(mark_colour, 1);
+  console.PrintAt(row, column, "?", mark_end);
+  console.SetColour(15, 1);
+  console.PrintAt(row, column, "");
+  std::string line = AskLine(console);
+  console.Chirp();
+  return line;
+}
+
 }  // namespace tillbok

@@ -18,4 +18,10 @@ double AskNumber(Console& console);
 // Reads one typed line at the cursor, exactly as typed; empty for Enter alone.
 std::string AskLine(Console& console);
 
+// How the screens ask a line: a "?" at the row and column in `mark_colour`
+// on blue (with `mark_end` after it), then the line typed over it in bright
+// white on blue, acknowledged with the chirp.
+std::string AskLineAtMark(Console& console, int row, int column, int mark_colour,
+                          LineEnd mark_end = LineEnd::kNo);
+
 }  // namespace tillbok

@@ -51,8 +51,8 @@ void BlankField(Program& program, const TextField& field) {
   ShowAnswer(program.console, field, answer);
 }
 
-// Asks one text field. True when the answer was "X" (the field is then blank);
-// a step when "Q" or "M" leaves the form.
+// How a text field was answered: "X" (the field is then blank), or a step
+// when "Q" or "M" leaves the form.
 struct Asked {
   std::optional<Step> leave;
   bool crossed_out = false;
@@ -61,30 +61,15 @@ struct Asked {
 Asked AskField(Program& program, const TextField& field) {
   Console& console = program.console;
   State& state = program.state;
-  console.SetColour(28, 1);
-  console.PrintAt(field.row, field.column, "?");
-  console.SetColour(15, 1);
-  console.PrintAt(field.row, field.column, "");
-  std::string answer = AskLine(console);
-  console.Chirp();
+  std::string answer = AskLineAtMark(console, field.row, field.column, 28);
   Asked asked;
   if (answer == "X" || (field.any_case && answer == "x")) {
     answer.clear();
     asked.crossed_out = true;
   } else {
     if ((asked.leave = LeaveKey(answer, field.any_case))) return asked;
-    if (answer.empty()) {
-      switch (CurrentPass(state)) {
-        case Pass::kAlteration:
-          answer = state.SaleBuffer.*field.answer;
-          break;
-        case Pass::kRedo:
-          answer = state.RedoAnswer.*field.answer;
-          break;
-        case Pass::kFirst:
-          break;
-      }
-    }
+    const SalesRecord* defaults = EmptyAnswerSource(state);
+    if (answer.empty() && defaults != nullptr) answer = defaults->*field.answer;
   }
   if (answer.empty()) answer = std::string(field.fill_width, ' ');
   state.EntryForm.*field.answer = answer;
@@ -140,12 +125,7 @@ std::optional<Step> AskCash(Program& program) {
   Console& console = program.console;
   State& state = program.state;
   for (;;) {
-    console.SetColour(28, 1);
-    console.PrintAt(13, 52, "?");
-    console.SetColour(15, 1);
-    console.PrintAt(13, 52, "");
-    std::string typed = AskLine(console);
-    console.Chirp();
+    std::string typed = AskLineAtMark(console, 13, 52, 28);
     if (const auto leave = LeaveKey(typed, true)) return leave;
     if (typed.empty()) {
       switch (CurrentPass(state)) {

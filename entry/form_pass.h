@@ -19,6 +19,11 @@ enum class Pass {
 // The pass now running, from EntryMode and OptionKey.
 Pass CurrentPass(const State& state);
 
+// Where an empty answer takes its value from in the pass now running: the
+// sale as stored in an alteration, the answers shown when the options line
+// was last shown in a Redo pass; nothing in a first pass (it stays empty).
+const SalesRecord* EmptyAnswerSource(const State& state);
+
 // Where a typed "Q" or "M" leads, if the answer is one: the form is left at
 // once and nothing of the sale is stored. `any_case` takes "q" and "m" too.
 std::optional<Step> LeaveKey(const std::string& answer, bool any_case);

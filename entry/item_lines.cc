@@ -42,18 +42,8 @@ void AskPrice(Program& program, int line) {
     price = AskNumber(console);
     console.Chirp();
     // Zero (Enter alone reads as zero) asks for the price shown before.
-    if (price == 0) {
-      switch (CurrentPass(state)) {
-        case Pass::kAlteration:
-          price = state.SaleBuffer.ItemPrice[line];
-          break;
-        case Pass::kRedo:
-          price = state.RedoAnswer.ItemPrice[line];
-          break;
-        case Pass::kFirst:
-          break;
-      }
-    }
+    const SalesRecord* defaults = EmptyAnswerSource(state);
+    if (price == 0 && defaults != nullptr) price = defaults->ItemPrice[line];
   }
   console.SetColour(1, 1);
   console.PrintAt(row, 62, std::string(14, ' '));
@@ -82,25 +72,17 @@ Step ItemLines(Program& program) {
   SalesRecord& form = state.EntryForm;
   for (int line = 0; line < kItemLines; ++line) {
     const int row = RowOf(line);
-    console.SetColour(28, 1);
-    console.PrintAt(row, kTextColumn, "?");
-    console.SetColour(15, 1);
-    console.PrintAt(row, kTextColumn, "");
-    std::string text = AskLine(console);
-    console.Chirp();
+    std::string text = AskLineAtMark(console, row, kTextColumn, 28);
     if (const auto leave = LeaveKey(text, false)) return *leave;
-    const Pass pass = CurrentPass(state);
-    if (text.empty()) {
-      if (pass == Pass::kAlteration) text = state.SaleBuffer.ItemText[line];
-      if (pass == Pass::kRedo) text = state.RedoAnswer.ItemText[line];
-    }
+    const SalesRecord* defaults = EmptyAnswerSource(state);
+    if (text.empty() && defaults != nullptr) text = defaults->ItemText[line];
     if (line > 0 && text == std::string(kTextWidth, ' ')) text.clear();
     if (text == "X") {
       text.clear();
       state.SkipPriceMark = "1";
     }
     form.ItemText[line] = text;
-    if (line > 0 && text.empty() && pass == Pass::kFirst) {
+    if (line > 0 && text.empty() && defaults == nullptr) {
       EndList(program, line);
       break;
     }

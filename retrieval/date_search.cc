@@ -113,12 +113,7 @@ std::optional<Step> AskMode(Program& program) {
   for (;;) {
     console.SetColour(14, 1);
     console.PrintAt(14, 17, "__", LineEnd::kYes);
-    console.SetColour(12, 1);
-    console.PrintAt(14, 16, "?", LineEnd::kYes);
-    console.SetColour(15, 1);
-    console.PrintAt(14, 16, "");
-    state.DateMode = AskLine(console);
-    console.Chirp();
+    state.DateMode = AskLineAtMark(console, 14, 16, 12, LineEnd::kYes);
     for (const auto& mode : kModes) {
       if (state.DateMode != mode.mode) continue;
       state.DateCaption = mode.caption;
@@ -160,12 +155,7 @@ Step DatePrompt(Program& program) {
   ShowCompanyName(program);
   TotalsLine(program);
   if (const auto leave = AskMode(program)) return *leave;
-  console.SetColour(12, 1);
-  console.PrintAt(20, 27, "?", LineEnd::kYes);
-  console.SetColour(15, 1);
-  console.PrintAt(20, 27, "");
-  state.DateEntry = AskLine(console);
-  console.Chirp();
+  state.DateEntry = AskLineAtMark(console, 20, 27, 12, LineEnd::kYes);
   program.record_file.emplace(console, kSalesFile);
   state.CurrentSale = 1;
   return Scan(program, false);

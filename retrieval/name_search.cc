@@ -77,12 +77,7 @@ Step NamePrompt(Program& program) {
     console.ShowScreen(kPromptImage, Placement::kTopLeft);
     ShowCompanyName(program);
     TotalsLine(program);
-    console.SetColour(28, 1);
-    console.PrintAt(11, 19, "?", LineEnd::kYes);
-    console.SetColour(15, 1);
-    console.PrintAt(11, 19, "");
-    state.NameEntry = AskLine(console);
-    console.Chirp();
+    state.NameEntry = AskLineAtMark(console, 11, 19, 28, LineEnd::kYes);
     if (state.NameEntry == "Q") return Step::kQuit;
     if (state.NameEntry == "M") return Step::kMainMenu;
     if (!state.NameEntry.empty()) return Step::kNameScanStart;

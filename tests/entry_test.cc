@@ -11,18 +11,14 @@
 #include "console/screen_image.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
+#include "tests/sale_fixture.h"
 #include "tests/scenario.h"
+#include "tests/screen_text.h"
 
 namespace tillbok {
 namespace {
 
 const std::string kEnter = "\r";
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  padded.resize(width, ' ');
-  return padded;
-}
 
 // Each answer typed and ended with Enter.
 Script& Answers(Script& script, const std::vector<std::string_view>& answers) {
@@ -59,9 +55,6 @@ SalesRecord StoredCashSale() {
   sale.GrandTotal = 14.75 + 0.08 * 14.75;
   return sale;
 }
-
-std::string Real(double value) { return EncodeReal(value) + "    "; }
-std::string Count(double value) { return EncodeSingle(value) + " "; }
 
 class EntryTest : public Scenario {
  protected:
@@ -140,10 +133,7 @@ TEST_F(EntryTest, AnswersAreShownInTheirPlacesAndTotalsOnRowTwentyThree) {
   Script script = FromTheMenu();
   Answers(script, kCashSale).Then([&] { at_options = device().screen(); });
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  static const struct {
-    int row, column;
-    std::string_view text;
-  } kPlaces[] = {
+  static const ShownText kPlaces[] = {
       {11, 19, "JANE DOE            "},
       {11, 55, "1 MAIN ST               "},
       {12, 10, "SPRINGFIELD    "},
@@ -163,11 +153,7 @@ TEST_F(EntryTest, AnswersAreShownInTheirPlacesAndTotalsOnRowTwentyThree) {
       {23, 64, "       15.93"},
       {1, 4, " OPTIONS: S = Save, P = Print & save, R = Redo, Q = Quit, M = Main menu! "},
   };
-  for (const auto& place : kPlaces) {
-    EXPECT_EQ(at_options.TextAt(place.row, place.column, static_cast<int>(place.text.size())),
-              place.text)
-        << "row " << place.row << ", column " << place.column;
-  }
+  EXPECT_EQ(FirstMismatch(at_options, kPlaces), "");
   EXPECT_EQ(at_options.AttributeAt(11, 19), Attribute(15, 1));
   EXPECT_EQ(at_options.AttributeAt(11, 30), Attribute(1, 1)) << "the erased rest of the field";
   EXPECT_EQ(at_options.AttributeAt(1, 4), Attribute(31, 4));

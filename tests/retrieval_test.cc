@@ -17,7 +17,9 @@
 #include "program/sales_record.h"
 #include "records/sale_print.h"
 #include "tests/child_process.h"
+#include "tests/sale_fixture.h"
 #include "tests/scenario.h"
+#include "tests/screen_text.h"
 
 namespace tillbok {
 namespace {
@@ -25,12 +27,6 @@ namespace {
 const std::string kEnter = "\r";
 const Key kLeft(ArrowLeft);
 const Key kRight(ArrowRight);
-
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  padded.resize(width, ' ');
-  return padded;
-}
 
 // The characters of a built image's row from `column` on.
 std::string ImageText(std::string_view image, int row, int column, int length) {
@@ -40,32 +36,8 @@ std::string ImageText(std::string_view image, int row, int column, int length) {
   return text;
 }
 
-std::string Real(double value) { return EncodeReal(value) + "    "; }
-std::string Count(double value) { return EncodeSingle(value) + " "; }
-
-// A stored sale of one item at `price`, taxed at 0.08 or exempt, as the
-// register stores it (texts at their full widths).
 SalesRecord Sale(std::string_view name, double price, bool exempt = false) {
-  SalesRecord sale;
-  sale.CustomerName = name;
-  sale.Address = "1 MAIN ST";
-  sale.City = "SPRINGFIELD";
-  sale.State = "IL";
-  sale.Zip = "62701";
-  sale.Phone = "555-0101";
-  sale.SaleDate = "12-23-2026";
-  sale.CashFlag = "NO";
-  sale.CardFlag = "YES";
-  sale.CardType = "VISA";
-  sale.CardNumber = "4111 1111 1111 1234";
-  sale.CardExpiry = "12/28";
-  sale.DriversLicence = "D-1";
-  sale.ItemText[0] = "ITEM";
-  sale.ItemPrice[0] = price;
-  sale.SubTotal = price;
-  sale.SalesTax = exempt ? 0 : 0.08 * price;
-  sale.GrandTotal = sale.SubTotal + sale.SalesTax;
-  return DecodeSale(EncodeSale(sale));
+  return StoredSale(name, price, "12-23-2026", exempt);
 }
 
 class RetrievalTest : public Scenario {
@@ -163,10 +135,7 @@ TEST_F(RetrievalTest, BrowsingStartsAtSaleOneWhateverTheCountSays) {
   EXPECT_EQ(Text(10, 12, 3), " 1 ");
   EXPECT_EQ(Shown(), Padded("ADAMS", 20));
   EXPECT_EQ(AttributeAt(11, 19), Attribute(15, 1));
-  static const struct {
-    int row, column;
-    std::string_view text;
-  } kPlaces[] = {
+  static const ShownText kPlaces[] = {
       {11, 55, "1 MAIN ST               "},
       {12, 10, "SPRINGFIELD    "},
       {12, 32, "IL          "},
@@ -186,10 +155,7 @@ TEST_F(RetrievalTest, BrowsingStartsAtSaleOneWhateverTheCountSays) {
       {23, 38, "$      0.80"},
       {23, 63, "$       10.80"},
   };
-  for (const auto& place : kPlaces) {
-    EXPECT_EQ(Text(place.row, place.column, static_cast<int>(place.text.size())), place.text)
-        << "row " << place.row << ", column " << place.column;
-  }
+  EXPECT_EQ(FirstMismatch(screen(), kPlaces), "");
   EXPECT_EQ(Text(6, 5, 3), " 2 ") << "the count as stored";
 }
 

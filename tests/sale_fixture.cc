@@ -62,4 +62,36 @@ std::string SampleSaleBytes() {
          Bytes("00 00 00 00 00 00 30 40 20 20 20 20");              // 635: 16
 }
 
+SalesRecord StoredSale(std::string_view name, double price, std::string_view date, bool exempt) {
+  SalesRecord sale;
+  sale.CustomerName = name;
+  sale.Address = "1 MAIN ST";
+  sale.City = "SPRINGFIELD";
+  sale.State = "IL";
+  sale.Zip = "62701";
+  sale.Phone = "555-0101";
+  sale.SaleDate = date;
+  sale.CashFlag = "NO";
+  sale.CardFlag = "YES";
+  sale.CardType = "VISA";
+  sale.CardNumber = "4111 1111 1111 1234";
+  sale.CardExpiry = "12/28";
+  sale.DriversLicence = "D-1";
+  sale.ItemText[0] = "ITEM";
+  sale.ItemPrice[0] = price;
+  sale.SubTotal = price;
+  sale.SalesTax = exempt ? 0 : 0.08 * price;
+  sale.GrandTotal = sale.SubTotal + sale.SalesTax;
+  return DecodeSale(EncodeSale(sale));
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+std::string Real(double value) { return EncodeReal(value) + "    "; }
+std::string Count(double value) { return EncodeSingle(value) + " "; }
+
 }  // namespace tillbok

@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kEnter = "\r";
 
-std::string Real(double value) { return EncodeReal(value) + "    "; }
-std::string Count(double value) { return EncodeSingle(value) + " "; }
-
 // The opening screen's "1", the main menu's "1", a cash sale of one item at
 // 10, then `option` on the options line.
 Script SaleThen(std::string_view option) {

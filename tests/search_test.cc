@@ -13,6 +13,7 @@
 #include "program/record_file.h"
 #include "program/sales_record.h"
 #include "retrieval/date_search.h"
+#include "tests/sale_fixture.h"
 #include "tests/scenario.h"
 
 namespace tillbok {
@@ -22,24 +23,8 @@ const std::string kEnter = "\r";
 const Key kLeft(ArrowLeft);
 const Key kRight(ArrowRight);
 
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  padded.resize(width, ' ');
-  return padded;
-}
-
 SalesRecord Sale(std::string_view name, std::string_view date) {
-  SalesRecord sale;
-  sale.CustomerName = name;
-  sale.SaleDate = date;
-  sale.CashFlag = "YES";
-  sale.CardFlag = "NO";
-  sale.ItemText[0] = "ITEM";
-  sale.ItemPrice[0] = 10;
-  sale.SubTotal = 10;
-  sale.SalesTax = 0.8;
-  sale.GrandTotal = 10.8;
-  return DecodeSale(EncodeSale(sale));
+  return StoredSale(name, 10, date);
 }
 
 class SearchTest : public Scenario {
@@ -295,7 +280,7 @@ TEST_F(SearchTest, DateResultKeysPrintGoBackAndAlter) {
   // "C" alters the match as browsing does: Enter everywhere stores it back.
   const std::string before = ReadBytes(File("SALES.REC"));
   Script alter = DateSearch("Y", "2026").Press(kRight).Type("C");
-  for (int i = 0; i < 7 + 2 * kItemLines; ++i) alter.Type(kEnter);
+  for (int i = 0; i < 6 + 1 + 4 + 2 * kItemLines; ++i) alter.Type(kEnter);
   alter.Type("S");
   EXPECT_EQ(Run(std::move(alter)), std::nullopt);
   EXPECT_TRUE(ShowsImage("SALES.001"));
