@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -222,6 +223,14 @@ std::string LittleEndian(Bits bits) {
 
 template <typename Bits>
 Bits FromLittleEndian(std::string_view field) {
+  // A whole field is one load on a little-endian machine; scans decode many.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (field.size() >= sizeof(Bits)) {
+      Bits bits;
+      std::memcpy(&bits, field.data(), sizeof bits);
+      return bits;
+    }
+  }
   Bits bits = 0;
   for (std::size_t i = 0; i < std::min(sizeof(Bits), field.size()); ++i) {
     bits |= static_cast<Bits>(static_cast<std::uint8_t>(field[i])) << (8 * i);
