@@ -184,6 +184,7 @@ TEST_F(BackupTest, RestoreOfADamagedBackupChangesNothing) {
        "CONAME.REC: Permission denied; nothing was changed"},
   };
   for (const auto& c : kCases) {
+    // Root reads a file of any mode.
     if (::geteuid() == 0 && std::string_view(c.what) == "an unreadable file") continue;
     TempDir into;
     const fs::path backup = BackUp(shop.path(), into.path(), {}).folder;
