@@ -1,0 +1,149 @@
+// What the owner's tools cost on a full file: export (the CSV of 9,999 sales)
+// and check (every record file compared) against one sequential read of the
+// whole SALES.REC in the same run (goal: each within 3 times). The export is
+// measured twice: into memory, and as the command writes it to a file (the
+// file flushed to disk and renamed into place). The ratios are printed after
+// the table.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "owner/file_access.h"
+#include "owner/sales_csv.h"
+#include "owner/shop_check.h"
+#include "program/sales_record.h"
+#include "tests/owner_shop_fixture.h"
+#include "tests/sale_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+namespace {
+
+constexpr int kStoredSales = kHighestSale;
+
+// A shop folder holding 9,999 sales, every other one exempt, with running
+// totals files that agree with them.
+struct FullFile {
+  FullFile() {
+    std::string sales;
+    double total = 0;
+    double tax = 0;
+    double exempt = 0;
+    for (int number = 1; number <= kStoredSales; ++number) {
+      SalesRecord sale = SampleSale();
+      if (number % 2 == 0) {
+        sale.SalesTax = 0;
+        sale.GrandTotal = sale.SubTotal;
+        exempt += sale.SubTotal;
+      }
+      total += sale.GrandTotal;
+      tax += sale.SalesTax;
+      sales += EncodeSale(sale);
+    }
+    WriteBytes(sales_file(), sales);
+    WriteBytes(dir.path() / "DAYTOTAL.REC", DayTotalsRecord(total, kStoredSales, tax));
+    WriteBytes(dir.path() / "EXEMPT1.REC", ExemptRecord(exempt));
+    WriteBytes(dir.path() / "LASTDOLL.REC", LastSavedRecord(SampleSale().GrandTotal, kStoredSales));
+    folder = OpenFolder(dir.path(), true);
+  }
+  std::filesystem::path sales_file() const { return dir.path() / "SALES.REC"; }
+  TempDir dir;
+  FileHandle folder;
+};
+
+void SequentialRead(benchmark::State& state) {
+  FullFile file;
+  std::vector<char> bytes(std::filesystem::file_size(file.sales_file()));
+  for (auto _ : state) {
+    const int fd = ::open(file.sales_file().c_str(), O_RDONLY);
+    std::size_t got = 0;
+    for (ssize_t n;
+         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
+
+void ExportIntoMemory(benchmark::State& state) {
+  FullFile file;
+  std::string csv;
+  for (auto _ : state) {
+    csv.clear();
+    const ExportDone done =
+        ExportSales(file.folder.get(), {}, [&](std::string_view piece) { csv += piece; });
+    if (done.sales != kStoredSales) state.SkipWithError("not every sale exported");
+    benchmark::DoNotOptimize(csv.data());
+  }
+  state.counters["csv_bytes"] = static_cast<double>(csv.size());
+}
+BENCHMARK(ExportIntoMemory)->Unit(benchmark::kMicrosecond);
+
+void ExportCommandToAFile(benchmark::State& state) {
+  FullFile file;
+  TempDir out;
+  const std::string target = (out.path() / "sales.csv").string();
+  for (auto _ : state) {
+    if (RunWords({"export", target}, file.dir.path()).status != 0) state.SkipWithError("failed");
+  }
+}
+BENCHMARK(ExportCommandToAFile)->Unit(benchmark::kMillisecond);
+
+void CheckEveryFile(benchmark::State& state) {
+  FullFile file;
+  for (auto _ : state) {
+    const std::vector<std::string> lines = CheckShop(file.folder.get());
+    if (!lines.empty()) state.SkipWithError(lines.front().c_str());
+  }
+}
+BENCHMARK(CheckEveryFile)->Unit(benchmark::kMicrosecond);
+
+// The console table, and each benchmark's time in seconds for the ratios:
+// its median when repeated, else its one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) {
+        seconds_[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  bool Has(const std::string& name) const { return seconds_.count(name) != 0; }
+  double Ratio(const std::string& name) const {
+    return seconds_.at(name) / seconds_.at("SequentialRead");
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+}  // namespace tillbok
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tillbok::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.Has("SequentialRead")) {
+    for (const char* name : {"ExportIntoMemory", "ExportCommandToAFile", "CheckEveryFile"}) {
+      if (!reporter.Has(name)) continue;
+      const bool to_disk = std::string_view(name) == "ExportCommandToAFile";
+      std::printf("%s / one sequential read of SALES.REC: %.1f%s\n", name, reporter.Ratio(name),
+                  to_disk ? " (with the flush to disk; no goal)" : " (goal: within 3)");
+    }
+  }
+  benchmark::Shutdown();
+}

@@ -1,0 +1,220 @@
+#include "owner/backup.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/folder_lock.h"
+#include "tests/owner_shop_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned Mode(const fs::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// The one folder in `folder`, or an empty path.
+fs::path OnlyFolderIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path());
+  return found.size() == 1 ? found[0] : fs::path();
+}
+
+// A shop and a folder for its backups.
+struct BackupTest : testing::Test {
+  BackupTest() { WriteAgreeingShop(shop.path()); }
+  TempDir shop;
+  TempDir backups;
+};
+
+TEST_F(BackupTest, CopiesArePresentFilesByteForByteWithTheirModes) {
+  fs::remove(shop.path() / "TEMP.REC");  // never searched yet
+  ::chmod((shop.path() / "TAX.REC").c_str(), 0640);
+  ::chmod((shop.path() / "CONAME.REC").c_str(), 0400);
+  WriteBytes(shop.path() / "LPT1", "printed lines\r\n");
+  const auto shop_before = FolderSnapshot(shop.path());
+
+  const CommandResult result = RunWords({"backup", backups.path().string()}, shop.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  const fs::path backup = OnlyFolderIn(backups.path());
+  ASSERT_FALSE(backup.empty());
+  EXPECT_TRUE(std::regex_match(backup.filename().string(),
+                               std::regex(R"(tillbok-\d{4}-\d{2}-\d{2}-\d{6})")))
+      << backup;
+  EXPECT_EQ(Mode(backup), 0700u);
+  EXPECT_EQ(result.out,
+            "backed up SALES.REC, DAYTOTAL.REC, EXEMPT1.REC, LASTDOLL.REC, TAX.REC, "
+            "CONAME.REC to " +
+                backup.string() + "\n");
+
+  auto expected = shop_before;
+  expected.erase("LPT1");  // not a record file
+  EXPECT_EQ(FolderSnapshot(backup), expected);
+  EXPECT_EQ(FolderSnapshot(shop.path()), shop_before);
+}
+
+TEST_F(BackupTest, TwoInOneSecondGetTwoFolders) {
+  const auto now = std::chrono::system_clock::now();
+  const BackupDone first = BackUp(shop.path(), backups.path(), now);
+  const BackupDone second = BackUp(shop.path(), backups.path(), now);
+  EXPECT_EQ(second.folder.string(), first.folder.string() + "-2");
+  EXPECT_EQ(FolderSnapshot(second.folder), FolderSnapshot(first.folder));
+}
+
+TEST_F(BackupTest, RefusedWhileARegisterRunsAndForALinkOrNothingToCopy) {
+  static const struct {
+    const char* what;
+    void (*make)(const fs::path& shop);
+    const char* message;
+  } kCases[] = {
+      {"a link in SALES.REC's place",
+       [](const fs::path& shop) {
+         fs::rename(shop / "SALES.REC", shop / "elsewhere");
+         fs::create_symlink("elsewhere", shop / "SALES.REC");
+       },
+       "tillbok backup: SALES.REC: a symbolic link, which is not followed\n"},
+      {"no record files",
+       [](const fs::path& shop) {
+         for (const auto& entry : fs::directory_iterator(shop)) fs::remove(entry.path());
+       },
+       "tillbok backup: no record files in this folder: nothing to back up\n"},
+  };
+  for (const auto& c : kCases) {
+    TempDir other_shop;
+    WriteAgreeingShop(other_shop.path());
+    c.make(other_shop.path());
+    const CommandResult result = RunWords({"backup", backups.path().string()}, other_shop.path());
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.err, c.message) << c.what;
+    EXPECT_TRUE(fs::is_empty(backups.path())) << c.what;
+  }
+
+  const std::optional<FolderLock> register_running = FolderLock::Take(shop.path());
+  ASSERT_TRUE(register_running.has_value());
+  const CommandResult result = RunWords({"backup", backups.path().string()}, shop.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tillbok backup: a register is running in this folder: quit it first\n");
+  EXPECT_TRUE(fs::is_empty(backups.path()));
+}
+
+TEST_F(BackupTest, RestoreGivesTheBackupAndKeepsTheReplacedFilesBeside) {
+  ::chmod((shop.path() / "TAX.REC").c_str(), 0640);
+  const fs::path backup = BackUp(shop.path(), backups.path(), {}).folder;
+  fs::remove(backup / "TEMP.REC");  // backed up before the first name search
+  // The shop goes on: a sale more, a name searched, a link where a file was.
+  const std::string sales = ReadBytes(shop.path() / "SALES.REC");
+  WriteBytes(shop.path() / "SALES.REC", sales + sales.substr(0, 647));
+  WriteBytes(shop.path() / "TEMP.REC", std::string(20, 'T'));
+  fs::remove(shop.path() / "CONAME.REC");
+  fs::create_symlink("/nowhere", shop.path() / "CONAME.REC");
+  WriteBytes(shop.path() / "LPT1", "printed\r\n");
+  auto replaced_files = FolderSnapshot(shop.path());
+  const std::string printer = replaced_files["LPT1"];
+  replaced_files.erase("LPT1");
+
+  const CommandResult result = RunWords({"restore", backup.string()}, shop.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  std::map<std::string, std::string> restored;
+  std::map<std::string, std::string> replaced;
+  fs::path replaced_folder;
+  for (const auto& [name, content] : FolderSnapshot(shop.path())) {
+    if (!name.starts_with("replaced-")) {
+      restored[name] = content;
+    } else if (const std::size_t slash = name.find('/'); slash == std::string::npos) {
+      replaced_folder = shop.path() / name;
+      EXPECT_EQ(content, "folder, mode 0700");
+    } else {
+      replaced[name.substr(slash + 1)] = content;
+    }
+  }
+  std::map<std::string, std::string> expected{{"LPT1", printer}};
+  for (const char* name :
+       {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC", "TAX.REC", "CONAME.REC"}) {
+    expected[name] = "mode 0600: " + ReadBytes(backup / name);
+  }
+  EXPECT_EQ(restored, expected) << "the backup's files, owner-only, and no TEMP.REC";
+  EXPECT_EQ(replaced, replaced_files) << "every record file moved aside, the link unfollowed";
+  EXPECT_EQ(result.out,
+            "restored SALES.REC, DAYTOTAL.REC, EXEMPT1.REC, LASTDOLL.REC, TAX.REC, "
+            "CONAME.REC from " +
+                backup.string() +
+                "\n"
+                "the files they replaced, SALES.REC, DAYTOTAL.REC, EXEMPT1.REC, "
+                "LASTDOLL.REC, TAX.REC, CONAME.REC, TEMP.REC, are in " +
+                replaced_folder.string() + "\n");
+}
+
+TEST_F(BackupTest, RestoreOfADamagedBackupChangesNothing) {
+  static const struct {
+    const char* what;
+    void (*damage)(const fs::path& backup);
+    const char* message;  // after "tillbok restore: BACKUP/"
+  } kCases[] = {
+      {"a torn SALES.REC",
+       [](const fs::path& backup) {
+         WriteBytes(backup / "SALES.REC", ReadBytes(backup / "SALES.REC").substr(0, 1000));
+       },
+       "SALES.REC: 1000 bytes: record 2 is torn, 353 of its 647 bytes; nothing was changed"},
+      {"a DAYTOTAL.REC of two records",
+       [](const fs::path& backup) {
+         const std::string record = ReadBytes(backup / "DAYTOTAL.REC");
+         WriteBytes(backup / "DAYTOTAL.REC", record + record);
+       },
+       "DAYTOTAL.REC: 58 bytes: 2 records, where the register keeps at most 1; nothing was "
+       "changed"},
+      {"a link in the backup",
+       [](const fs::path& backup) {
+         fs::remove(backup / "TAX.REC");
+         fs::create_symlink("/etc/passwd", backup / "TAX.REC");
+       },
+       "TAX.REC: a symbolic link, which is not followed; nothing was changed"},
+      {"an unreadable file",
+       [](const fs::path& backup) { ::chmod((backup / "CONAME.REC").c_str(), 0); },
+       "CONAME.REC: Permission denied; nothing was changed"},
+  };
+  for (const auto& c : kCases) {
+    // Root reads a file of any mode.
+    if (::geteuid() == 0 && std::string_view(c.what) == "an unreadable file") continue;
+    TempDir into;
+    const fs::path backup = BackUp(shop.path(), into.path(), {}).folder;
+    c.damage(backup);
+    const auto before = FolderSnapshot(shop.path());
+    const CommandResult result = RunWords({"restore", backup.string()}, shop.path());
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.err, "tillbok restore: " + backup.string() + "/" + c.message + "\n") << c.what;
+    EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what;
+  }
+}
+
+TEST_F(BackupTest, RestoreRefusedWhileARegisterRunsOrFromALinkedFolder) {
+  const fs::path backup = BackUp(shop.path(), backups.path(), {}).folder;
+  const fs::path linked = backups.path() / "latest";
+  fs::create_directory_symlink(backup.filename(), linked);
+  const auto before = FolderSnapshot(shop.path());
+  {
+    const std::optional<FolderLock> register_running = FolderLock::Take(shop.path());
+    ASSERT_TRUE(register_running.has_value());
+    const CommandResult result = RunWords({"restore", backup.string()}, shop.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tillbok restore: a register is running in this folder: quit it first\n");
+  }
+  const CommandResult result = RunWords({"restore", linked.string()}, shop.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tillbok restore: " + linked.string() + ": a symbolic link, which is not followed\n");
+  EXPECT_EQ(FolderSnapshot(shop.path()), before);
+}
+
+}  // namespace
+}  // namespace tillbok

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace tillbok {
+
+// A failure of an owner's tool, with the one line that tells it.
+class ToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The system's wording of an error number: "Permission denied".
+std::string ErrorText(int error_number);
+// "`what`: " and that wording, as a ToolError.
+[[noreturn]] void ThrowError(std::string_view what, int error_number);
+
+// An open file or folder, closed when its owner goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a folder for the *at calls. With `follow_link` false a link in the
+// path's last place is refused. Throws ToolError.
+FileHandle OpenFolder(const std::filesystem::path& folder, bool follow_link);
+
+// A file of a folder as read whole.
+struct StoredFile {
+  bool present = false;
+  std::string bytes;
+  mode_t mode = 0;  // the permission bits
+};
+
+// Reads file `name` of the open folder: absent gives `present` false. Never
+// through a link and never waiting on a pipe or device: anything but a
+// regular file is refused with a ToolError naming the file, as is a failing
+// read.
+StoredFile ReadStoredFile(int folder, std::string_view name);
+
+// Opens file `name` of the open folder for reading as ReadStoredFile does;
+// an empty handle when it is absent.
+FileHandle OpenStoredFile(int folder, std::string_view name);
+
+// Up to `length` bytes at `offset`: the count read, short only at the end.
+// Throws ToolError naming `what`.
+std::size_t ReadAt(int fd, char* bytes, std::size_t length, off_t offset, std::string_view what);
+
+// Creates file `name` in the open folder, owner-only, failing when anything
+// (a link included) is in its place.
+FileHandle CreateNewFile(int folder, std::string_view name);
+// Writes every byte, or throws ToolError naming `what`.
+void WriteAll(int fd, std::string_view bytes, std::string_view what);
+// Flushes a file's bytes, or a folder's names, to the disk.
+void FlushToDisk(int fd, std::string_view what);
+
+}  // namespace tillbok

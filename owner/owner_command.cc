@@ -1,0 +1,239 @@
+#include "owner/owner_command.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "owner/backup.h"
+#include "owner/file_access.h"
+#include "owner/replacing_file.h"
+#include "owner/sale_date.h"
+#include "owner/sales_csv.h"
+#include "owner/shop_check.h"
+#include "owner/shop_files.h"
+
+namespace tillbok {
+namespace {
+
+// A word used wrongly: its message, then status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Job {
+  std::vector<std::string_view> arguments;  // after the word
+  std::ostream& out;
+  std::ostream& err;
+  const std::filesystem::path& shop;
+};
+
+// The one argument of backup and restore.
+std::string_view OnlyArgument(const Job& job, std::string_view what) {
+  if (job.arguments.size() != 1 || job.arguments[0].starts_with("-")) {
+    throw UsageError("needs " + std::string(what) + " and nothing else");
+  }
+  return job.arguments[0];
+}
+
+std::chrono::year_month_day DateArgument(std::string_view option, std::string_view text) {
+  const auto date = ParseIsoDate(text);
+  if (!date) {
+    throw UsageError(std::string(option) + " needs a date as YYYY-MM-DD, not \"" +
+                     std::string(text) + "\"");
+  }
+  return *date;
+}
+
+bool EndsInCsv(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".csv";
+}
+
+bool SameFolder(int a, int b) {
+  struct stat first;
+  struct stat second;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// An export goes nowhere the register keeps its own files: never onto a
+// record file's name, and in the shop folder onto nothing but a new name or
+// an earlier export (a .csv file), which keeps LPT1 and the screen images.
+void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_view shown) {
+  if (IsRecordFileName(file.name())) {
+    throw ToolError(std::string(shown) + ": the name of a record file; not written");
+  }
+  if (!SameFolder(file.folder(), shop_folder)) return;
+  if (file.name() == "LPT1" || (file.replaces() && !EndsInCsv(file.name()))) {
+    throw ToolError(std::string(shown) + ": a file of the register's; not replaced");
+  }
+}
+
+void Note(const Job& job, std::string_view word, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) job.err << "tillbok " << word << ": " << note << '\n';
+}
+
+int Export(const Job& job) {
+  DateRange range;
+  std::optional<std::string_view> file;
+  for (std::size_t i = 0; i < job.arguments.size(); ++i) {
+    const std::string_view argument = job.arguments[i];
+    std::optional<std::chrono::year_month_day>* bound = nullptr;
+    std::string_view option;
+    for (const auto& [name, field] : {std::pair{std::string_view("--from"), &range.from},
+                                      std::pair{std::string_view("--to"), &range.to}}) {
+      if (argument == name || argument.starts_with(std::string(name) + "=")) {
+        option = name;
+        bound = field;
+      }
+    }
+    if (bound) {
+      std::string_view value;
+      if (argument.size() > option.size()) {
+        value = argument.substr(option.size() + 1);
+      } else if (i + 1 < job.arguments.size()) {
+        value = job.arguments[++i];
+      } else {
+        throw UsageError(std::string(option) + " needs a date as YYYY-MM-DD");
+      }
+      *bound = DateArgument(option, value);
+    } else if (argument.starts_with("-") && argument != "-") {
+      throw UsageError("no option " + std::string(argument));
+    } else if (file) {
+      throw UsageError("writes one file, not two");
+    } else {
+      file = argument;
+    }
+  }
+  if (range.from && range.to && *range.to < *range.from) {
+    throw UsageError("--to is before --from");
+  }
+
+  const FileHandle shop = OpenFolder(job.shop, true);
+  if (!file || *file == "-") {
+    const ExportDone done = ExportSales(shop.get(), range, [&](std::string_view text) {
+      job.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    });
+    job.out.flush();
+    if (!job.out) throw ToolError("standard output: could not be written");
+    Note(job, "export", done.notes);
+    return 0;
+  }
+  const std::string shown(*file);
+  ReplacingFile output{std::filesystem::path(shown)};
+  RefuseRegisterFile(output, shop.get(), shown);
+  const ExportDone done =
+      ExportSales(shop.get(), range, [&](std::string_view text) { output.Write(text); });
+  output.Commit();
+  Note(job, "export", done.notes);
+  job.out << "wrote " << done.sales << (done.sales == 1 ? " sale" : " sales") << " to " << shown
+          << '\n';
+  return 0;
+}
+
+int Check(const Job& job) {
+  if (!job.arguments.empty()) throw UsageError("takes nothing after it");
+  const FileHandle shop = OpenFolder(job.shop, true);
+  const std::vector<std::string> lines = CheckShop(shop.get());
+  if (lines.empty()) {
+    job.out << "all files agree\n";
+    return 0;
+  }
+  for (const std::string& line : lines) job.out << line << '\n';
+  return 1;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+int Backup(const Job& job) {
+  const std::string_view into = OnlyArgument(job, "the folder to put the backup in");
+  const BackupDone done = BackUp(job.shop, into, std::chrono::system_clock::now());
+  job.out << "backed up " << Listed(done.files) << " to " << done.folder.string() << '\n';
+  return 0;
+}
+
+int RestoreBackup(const Job& job) {
+  const std::string_view backup = OnlyArgument(job, "the backup folder to restore");
+  const RestoreDone done = Restore(job.shop, backup, std::chrono::system_clock::now());
+  job.out << "restored " << Listed(done.restored) << " from " << backup << '\n';
+  if (!done.replaced.empty()) {
+    job.out << "the files they replaced, " << Listed(done.replaced) << ", are in "
+            << done.replaced_folder.string() << '\n';
+  }
+  return 0;
+}
+
+constexpr struct {
+  std::string_view word;
+  std::string_view usage;
+  std::string_view what;
+  int (*run)(const Job&);
+} kCommands[] = {
+    {"export", "export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]",
+     "every stored sale as CSV, to FILE or standard output", Export},
+    {"check", "check", "compare the record files with each other; changes nothing", Check},
+    {"backup", "backup DIR", "copy the record files into a new folder in DIR", Backup},
+    {"restore", "restore BACKUP", "put a backup's record files in place of the present ones",
+     RestoreBackup},
+};
+
+void Help(std::ostream& out) {
+  out << "Usage: tillbok          the register, in the current folder\n"
+         "       tillbok WORD ...  one job in the current folder, then the end\n"
+         "\n"
+         "Words:\n";
+  for (const auto& command : kCommands) {
+    out << "  tillbok " << command.usage << "\n      " << command.what << '\n';
+  }
+  out << "  tillbok --help\n      this list\n"
+         "\n"
+         "backup and restore refuse while a register runs in the folder.\n"
+         "Exit status: 0 done, 1 failed (check: the files disagree), 2 a wrong word.\n";
+}
+
+}  // namespace
+
+bool HasOwnerCommand(std::span<char* const> arguments) { return arguments.size() > 1; }
+
+int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::ostream& err,
+                    const std::filesystem::path& shop) {
+  if (arguments.size() < 2) {
+    err << "tillbok: no word given; tillbok --help lists them\n";
+    return 2;
+  }
+  const std::string_view word = arguments[1];
+  if (word == "--help" || word == "-h" || word == "help") {
+    Help(out);
+    return 0;
+  }
+  for (const auto& command : kCommands) {
+    if (command.word != word) continue;
+    Job job{{arguments.begin() + 2, arguments.end()}, out, err, shop};
+    try {
+      return command.run(job);
+    } catch (const UsageError& wrong) {
+      err << "tillbok " << word << ": " << wrong.what() << " (usage: tillbok " << command.usage
+          << ")\n";
+      return 2;
+    } catch (const std::exception& failure) {
+      err << "tillbok " << word << ": " << failure.what() << '\n';
+      return 1;
+    }
+  }
+  err << "tillbok: no word \"" << word << "\"; tillbok --help lists them\n";
+  return 2;
+}
+
+}  // namespace tillbok

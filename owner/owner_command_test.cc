@@ -1,0 +1,131 @@
+#include "owner/owner_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/owner_csv_reader.h"
+#include "tests/owner_shop_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
+  TempDir shop;
+  const CommandResult help = RunWords({"--help"}, shop.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* word : {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n",
+                           "tillbok check\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const CommandResult wrong = RunWords({"exprot", "sales.csv"}, shop.path());
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "tillbok: no word \"exprot\"; tillbok --help lists them\n");
+
+  EXPECT_FALSE(HasOwnerCommand(std::vector<char*>{const_cast<char*>("tillbok")}));
+  EXPECT_TRUE(fs::is_empty(shop.path()));
+}
+
+TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
+  static const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } kCases[] = {
+      {{"export", "--from", "2026-02-30"}, "--from needs a date as YYYY-MM-DD, not \"2026-02-30\""},
+      {{"export", "--to=12-23-2026"}, "--to needs a date as YYYY-MM-DD, not \"12-23-2026\""},
+      {{"export", "--to"}, "--to needs a date as YYYY-MM-DD"},
+      {{"export", "--from", "2026-02-01", "--to", "2026-01-31"}, "--to is before --from"},
+      {{"export", "a.csv", "b.csv"}, "writes one file, not two"},
+      {{"export", "--all"}, "no option --all"},
+      {{"check", "now"}, "takes nothing after it"},
+      {{"backup"}, "needs the folder to put the backup in and nothing else"},
+      {{"restore", "a", "b"}, "needs the backup folder to restore and nothing else"},
+  };
+  TempDir shop;
+  for (const auto& c : kCases) {
+    const CommandResult result = RunWords(c.words, shop.path());
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_TRUE(result.err.starts_with("tillbok " + c.words[0] + ": " + c.message + " (usage: "))
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line";
+  }
+  EXPECT_TRUE(fs::is_empty(shop.path()));
+}
+
+TEST(OwnerCommandTest, ExportToAFileIsTheStandardOutputsTextOwnerOnly) {
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  TempDir elsewhere;
+  const fs::path file = elsewhere.path() / "sales.csv";
+  WriteBytes(file, "an older export");
+  const CommandResult shown = RunWords({"export", "--from", "2026-01-01"}, shop.path());
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(ReadCsv(shown.out).size(), 4u);
+
+  const CommandResult written =
+      RunWords({"export", "--from=2026-01-01", file.string()}, shop.path());
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "wrote 3 sales to " + file.string() + "\n");
+  EXPECT_EQ(ReadBytes(file), shown.out);
+  struct stat status;
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1)
+      << "no temporary file left";
+}
+
+TEST(OwnerCommandTest, ExportNeverWritesThroughALinkOrOverTheRegistersFiles) {
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  WriteBytes(shop.path() / "INITIAL.000", "an image");
+  WriteBytes(shop.path() / "LPT1", "printed\r\n");
+  WriteBytes(shop.path() / "report.txt", "the owner's notes");
+  TempDir elsewhere;
+  WriteBytes(elsewhere.path() / "target", "kept");
+  fs::create_symlink(elsewhere.path() / "target", elsewhere.path() / "link.csv");
+  fs::create_directory(elsewhere.path() / "folder.csv");
+  static const struct {
+    const char* file;  // in the shop folder when relative
+    const char* message;
+  } kCases[] = {
+      {"SALES.REC", "SALES.REC: the name of a record file; not written"},
+      {"INITIAL.000", "INITIAL.000: a file of the register's; not replaced"},
+      {"LPT1", "LPT1: a file of the register's; not replaced"},
+      {"report.txt", "report.txt: a file of the register's; not replaced"},
+      {"@/DAYTOTAL.REC", "@/DAYTOTAL.REC: the name of a record file; not written"},
+      {"@/link.csv", "@/link.csv: a symbolic link, which is not followed"},
+      {"@/folder.csv", "@/folder.csv: not a regular file"},
+      {"@/", "@/: not a file name"},
+  };
+  for (const auto& c : kCases) {
+    const auto in_place = [&](std::string text) {
+      if (text.starts_with("@")) text.replace(0, 1, elsewhere.path().string());
+      if (!text.starts_with("/")) text = (shop.path() / text).string();
+      return text;
+    };
+    const auto shop_before = FolderSnapshot(shop.path());
+    const auto elsewhere_before = FolderSnapshot(elsewhere.path());
+    const CommandResult result = RunWords({"export", in_place(c.file)}, shop.path());
+    EXPECT_EQ(result.status, 1) << c.file;
+    EXPECT_EQ(result.err, "tillbok export: " + in_place(c.message) + "\n") << c.file;
+    EXPECT_EQ(FolderSnapshot(shop.path()), shop_before) << c.file;
+    EXPECT_EQ(FolderSnapshot(elsewhere.path()), elsewhere_before) << c.file;
+  }
+  // An earlier export in the shop folder is replaced.
+  WriteBytes(shop.path() / "sales.CSV", "old");
+  const CommandResult again =
+      RunWords({"export", (shop.path() / "sales.CSV").string()}, shop.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadCsv(ReadBytes(shop.path() / "sales.CSV")).size(), 4u);
+}
+
+}  // namespace
+}  // namespace tillbok

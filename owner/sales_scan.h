@@ -1,0 +1,77 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "owner/file_access.h"
+#include "program/record_file.h"
+#include "program/sales_record.h"
+
+namespace tillbok {
+
+// The bytes of a field of a stored record, without copying them.
+inline std::string_view FieldOf(std::string_view record, Field field) {
+  return record.substr(static_cast<std::size_t>(field.offset),
+                       static_cast<std::size_t>(field.width));
+}
+
+// IsFreeRecord's test on a record's bytes: a record never written.
+inline bool IsFreeSaleRecord(std::string_view record) {
+  return DecodeReal(FieldOf(record, sales_fields::kSaleDate)) == 0;
+}
+
+// A sale's ten amounts, decoded once: the seven prices, then SubTotal,
+// SalesTax and GrandTotal, with the names the record's fields go by.
+inline constexpr int kSaleAmounts = kItemLines + 3;
+inline constexpr int kSubTotalAmount = kItemLines;
+inline constexpr int kSalesTaxAmount = kItemLines + 1;
+inline constexpr int kGrandTotalAmount = kItemLines + 2;
+extern const std::array<Field, kSaleAmounts> kAmountFields;
+extern const std::array<std::string_view, kSaleAmounts> kAmountNames;
+std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record);
+
+// How SALES.REC is made up.
+struct SalesFileEnd {
+  std::uint64_t size = 0;
+  // Whole records from sale 1 to kHighestSale, the ones a scan visits.
+  int records = 0;
+  // Whole records past sale kHighestSale, which the register never reads.
+  std::uint64_t records_past_highest = 0;
+  // Bytes of a last record that is not whole: 0 when the file ends whole.
+  std::uint64_t torn_bytes = 0;
+};
+
+// The make-up of the open SALES.REC by its size. Throws ToolError.
+SalesFileEnd MeasureSales(int sales_file);
+
+// Records per read of a scan: large enough that reads cost little, small
+// enough to stay in the processor's cache while they are worked on.
+inline constexpr int kRecordsPerRead = 128;
+
+// Calls `visit(number, record)` with the number and 647 bytes of every
+// whole record of the open SALES.REC from sale 1 to kHighestSale, free ones
+// included, reading kRecordsPerRead at a time; a file cut short meanwhile
+// ends the scan where it ends. Throws ToolError when a read fails.
+template <typename Visit>
+SalesFileEnd ScanSales(int sales_file, Visit&& visit) {
+  const SalesFileEnd end = MeasureSales(sales_file);
+  std::string chunk(static_cast<std::size_t>(kRecordsPerRead) * kSalesRecordLength, '\0');
+  for (int first = 1; first <= end.records; first += kRecordsPerRead) {
+    const int count = std::min(kRecordsPerRead, end.records - first + 1);
+    const std::size_t length = static_cast<std::size_t>(count) * kSalesRecordLength;
+    const off_t offset = static_cast<off_t>(first - 1) * kSalesRecordLength;
+    const std::size_t got = ReadAt(sales_file, chunk.data(), length, offset, kSalesFile.name);
+    const int whole = static_cast<int>(got / kSalesRecordLength);
+    for (int i = 0; i < whole; ++i) {
+      visit(first + i, std::string_view(chunk).substr(
+                           static_cast<std::size_t>(i) * kSalesRecordLength, kSalesRecordLength));
+    }
+    if (got < length) break;
+  }
+  return end;
+}
+
+}  // namespace tillbok

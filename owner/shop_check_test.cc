@@ -1,0 +1,165 @@
+#include "owner/shop_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "program/sales_record.h"
+#include "tests/owner_shop_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The agreeing shop's figures.
+constexpr double kSalesTotal = 16 + 10.5 + 107.57175;
+constexpr double kTaxTotal = 1.25 + 7.27175;
+
+void Overwrite(const fs::path& file, std::size_t offset, const std::string& bytes) {
+  std::string all = ReadBytes(file);
+  all.replace(offset, bytes.size(), bytes);
+  WriteBytes(file, all);
+}
+
+// Sale `number`'s amount field `field` set to `value`.
+void SetAmount(const fs::path& shop, int number, Field field, double value) {
+  Overwrite(shop / "SALES.REC",
+            static_cast<std::size_t>((number - 1) * kSalesRecordLength + field.offset),
+            EncodeReal(value));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(ShopCheckTest, FilesThatAgreePassAndAreLeftAsTheyWere) {
+  static const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } kCases[] = {
+      {"an agreeing shop", WriteAgreeingShop},
+      {"a first run, no files at all", [](const fs::path&) {}},
+      {"a tax total a tenth of a cent out, the same to the cent",
+       [](const fs::path& shop) {
+         WriteAgreeingShop(shop);
+         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal, 3, kTaxTotal + 0.001));
+       }},
+      {"empty totals files before the first sale",
+       [](const fs::path& shop) {
+         for (const char* file : {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC"}) {
+           WriteBytes(shop / file, "");
+         }
+       }},
+  };
+  for (const auto& c : kCases) {
+    TempDir shop;
+    c.make(shop.path());
+    const auto before = FolderSnapshot(shop.path());
+    const CommandResult result = RunWords({"check"}, shop.path());
+    EXPECT_EQ(result.status, 0) << c.what << "\n" << result.out << result.err;
+    EXPECT_EQ(result.out, "all files agree\n") << c.what;
+    EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what;
+  }
+}
+
+TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
+  using namespace sales_fields;
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  static const struct {
+    const char* what;
+    void (*damage)(const fs::path&);
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"a torn last record",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "SALES.REC",
+                    ReadBytes(shop / "SALES.REC") + EncodeSale(AgreeingSale(1)).substr(0, 200));
+       },
+       {"SALES.REC: 2141 bytes: record 4 is torn, 200 of its 647 bytes"}},
+      {"a wrong count",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal, 4, kTaxTotal));
+       },
+       {"DAYTOTAL.REC: the sale count is 4, but the last stored sale is 3"}},
+      {"a sales total a cent out",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal + 0.01, 3, kTaxTotal));
+       },
+       {"DAYTOTAL.REC: the sales total is 134.08, but the stored sales' totals add up to "
+        "134.07"}},
+      {"a wrong exempt total",
+       [](const fs::path& shop) { WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(12)); },
+       {"EXEMPT1.REC: the exempt total is 12.00, but the subtotals of the sales without tax add "
+        "up to 10.50"}},
+      {"a NaN amount",
+       [](const fs::path& shop) { SetAmount(shop, 3, kSubTotal, kNan); },
+       {"SALES.REC: sale 3 does not decode: SubTotal not a finite number"}},
+      {"infinite prices",
+       [](const fs::path& shop) {
+         SetAmount(shop, 1, kItemPrice[1], INFINITY);
+         SetAmount(shop, 1, kItemPrice[6], -INFINITY);
+       },
+       {"SALES.REC: sale 1 does not decode: ItemPrice2, ItemPrice7 not a finite number"}},
+      {"a last-saved total that is not its sale's",
+       [](const fs::path& shop) { WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(99, 3)); },
+       {"LASTDOLL.REC: the last saved total is 99.00, but sale 3's total is 107.57"}},
+      {"a last-saved sale that is not stored",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(107.57175, 5));
+       },
+       {"LASTDOLL.REC: names sale 5, which is not stored"}},
+      {"a blank record among stored ones",
+       [](const fs::path& shop) {
+         Overwrite(shop / "SALES.REC", kSalesRecordLength, std::string(kSalesRecordLength, '\0'));
+       },
+       {"SALES.REC: sale 2 is blank (never written) inside the file",
+        "DAYTOTAL.REC: the sales total is 134.07, but the stored sales' totals add up to 123.57",
+        "EXEMPT1.REC: the exempt total is 10.50, but the subtotals of the sales without tax add "
+        "up to 0.00"}},
+      {"sales without their totals file",
+       [](const fs::path& shop) { fs::remove(shop / "DAYTOTAL.REC"); },
+       {"DAYTOTAL.REC: the sales total is 0.00, but the stored sales' totals add up to 134.07",
+        "DAYTOTAL.REC: the sale count is 0, but the last stored sale is 3",
+        "DAYTOTAL.REC: the tax total is 0.00, but the stored sales' taxes add up to 8.52"}},
+      {"a torn one-record file",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(10.5).substr(0, 8));
+       },
+       {"EXEMPT1.REC: 8 bytes: record 1 is torn, 8 of its 12 bytes"}},
+      {"a link in a record file's place",
+       [](const fs::path& shop) {
+         fs::rename(shop / "TAX.REC", shop / "rate");
+         fs::create_symlink("rate", shop / "TAX.REC");
+       },
+       {"TAX.REC: a symbolic link, which is not followed"}},
+      {"a tax rate that is not a number",
+       [](const fs::path& shop) {
+         Overwrite(shop / "TAX.REC", 0, EncodeReal(std::numeric_limits<double>::quiet_NaN()));
+       },
+       {"TAX.REC: the tax rate does not decode: not a number"}},
+  };
+  for (const auto& c : kCases) {
+    TempDir shop;
+    WriteAgreeingShop(shop.path());
+    c.damage(shop.path());
+    const auto before = FolderSnapshot(shop.path());
+    const CommandResult result = RunWords({"check"}, shop.path());
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(Lines(result.out), c.lines) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what << ": the check changed a file";
+  }
+}
+
+}  // namespace
+}  // namespace tillbok

@@ -1,0 +1,124 @@
+#include "tests/owner_shop_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "owner/owner_command.h"
+#include "program/record_file.h"
+#include "records/running_totals.h"
+#include "retrieval/name_search.h"
+#include "settings/setting_files.h"
+#include "tests/sale_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+
+SalesRecord AgreeingSale(int number) {
+  SalesRecord sale = SampleSale();  // 14.75 + 1.25 tax = 16, by card
+  if (number == 2) {
+    sale.CustomerName = "ANNA LINDQVIST";
+    sale.SaleDate = "01-05-2026";
+    sale.CashFlag = "YES";
+    sale.CardFlag = "NO ";
+    sale.CardType = sale.CardNumber = sale.CardExpiry = sale.DriversLicence = "";
+    sale.ItemPrice = {10, 0, 0, 0, 0, 0, 0.5};
+    sale.SubTotal = sale.GrandTotal = 10.5;
+    sale.SalesTax = 0;
+  } else if (number == 3) {
+    sale.SaleDate = "02-14-2026";
+    sale.ItemPrice = {100, 0.1, 0, 0, 0, 0, 0.2};
+    sale.SubTotal = 100.3;
+    sale.SalesTax = 7.27175;
+    sale.GrandTotal = 107.57175;
+  }
+  return sale;
+}
+
+std::string DayTotalsRecord(double sales_total, double count, double tax_total) {
+  using namespace day_totals_fields;
+  std::string record(kDayTotalsLength, ' ');
+  SetField(record, kDaySalesTotal, EncodeReal(sales_total));
+  SetField(record, kDaySaleCount, EncodeSingle(count));
+  SetField(record, kDayTaxTotal, EncodeReal(tax_total));
+  return record;
+}
+
+std::string ExemptRecord(double exempt_total) {
+  std::string record(kExemptLength, ' ');
+  SetField(record, exempt_fields::kExemptTotal, EncodeReal(exempt_total));
+  return record;
+}
+
+std::string LastSavedRecord(double amount, double sale) {
+  using namespace last_saved_fields;
+  std::string record(kLastSavedLength, ' ');
+  SetField(record, kLastSavedAmount, EncodeReal(amount));
+  SetField(record, kLastSavedSale, EncodeSingle(sale));
+  return record;
+}
+
+void WriteAgreeingShop(const std::filesystem::path& shop) {
+  std::string sales;
+  double total = 0;
+  double tax = 0;
+  for (int number = 1; number <= 3; ++number) {
+    const SalesRecord sale = AgreeingSale(number);
+    sales += EncodeSale(sale);
+    total += sale.GrandTotal;
+    tax += sale.SalesTax;
+  }
+  std::string rate(kTaxLength, ' ');
+  SetField(rate, kTaxRateField, EncodeReal(0.0725));
+  std::string name(kCompanyNameLength, ' ');
+  SetField(name, kCompanyNameField, "LINDQVIST HARDWARE");
+  std::string searched(kSearchNameLength, ' ');
+  SetField(searched, kSearchNameField, "ANNA LINDQVIST");
+  const std::pair<std::string_view, std::string> kFiles[] = {
+      {kSalesFile.name, sales},
+      {kDayTotalsFile.name, DayTotalsRecord(total, 3, tax)},
+      {kExemptFile.name, ExemptRecord(AgreeingSale(2).SubTotal)},
+      {kLastSavedFile.name, LastSavedRecord(AgreeingSale(3).GrandTotal, 3)},
+      {kTaxFile.name, rate},
+      {kCompanyNameFile.name, name},
+      {kSearchNameFile.name, searched},
+  };
+  for (const auto& [file, bytes] : kFiles) {
+    WriteBytes(shop / file, bytes);
+    std::filesystem::permissions(
+        shop / file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+}
+
+CommandResult RunWords(const std::vector<std::string>& words, const std::filesystem::path& shop) {
+  std::vector<std::string> texts = words;
+  texts.insert(texts.begin(), "tillbok");
+  std::vector<char*> arguments;
+  for (std::string& text : texts) arguments.push_back(text.data());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunOwnerCommand(arguments, out, err, shop);
+  return {status, out.str(), err.str()};
+}
+
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> snapshot;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    struct stat status;
+    ::lstat(entry.path().c_str(), &status);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    if (entry.is_symlink()) {
+      snapshot[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      snapshot[name] = std::string("folder, mode ") + mode;
+    } else {
+      snapshot[name] = std::string("mode ") + mode + ": " + ReadBytes(entry.path());
+    }
+  }
+  return snapshot;
+}
+
+}  // namespace tillbok
