@@ -25,6 +25,10 @@ namespace {
 
 // Terminals merge bells that come closer together than about this.
 constexpr Duration kBellGap = std::chrono::milliseconds(200);
+// How long the start of a key sequence waits for the rest before it is taken
+// as the keys typed: a terminal sends a key's sequence in one write, and a
+// write split on a slow link still joins within this.
+constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
 // How often the enlarge request looks at the terminal's size again.
 constexpr int kEnlargeWaitMs = 100;
 constexpr char kEnlargeRequest[] = "Please make this window at least 80 columns by 25 rows.";
@@ -247,13 +251,14 @@ void TerminalDevice::Pump() {
       kind = wget_wch(stdscr, &input);
     }
     if (kind == ERR) break;
+    last_input_ = Now();
     if (kind != KEY_CODE_YES) {
       decoder_.FeedCharacter(static_cast<char32_t>(input));
     } else if (input == KEY_RESIZE) {
       Resized();  // the only key code curses gives with its keypad off
     }
   }
-  decoder_.EndOfInput();
+  if (decoder_.Holding() && Now() - last_input_ >= kEscapeDelay) decoder_.GiveUp();
 }
 
 void TerminalDevice::Resized() {
@@ -286,7 +291,10 @@ void TerminalDevice::DiscardKeys() {
 
 void TerminalDevice::WaitForInput(Duration timeout) {
   Pump();
-  if (!decoder_.HasKey()) WaitForTerminal(TimeoutMs(timeout));
+  if (decoder_.HasKey()) return;
+  // A sequence held for its rest is given up once the delay has passed.
+  if (decoder_.Holding()) timeout = std::min(timeout, last_input_ + kEscapeDelay - Now());
+  WaitForTerminal(TimeoutMs(timeout));
 }
 
 void TerminalDevice::Delay(Duration length) { std::this_thread::sleep_for(length); }

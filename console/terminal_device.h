@@ -78,6 +78,8 @@ class TerminalDevice : public Device {
   bool enlarge_request_shown_ = false;
 
   Duration last_bell_{-std::chrono::hours(1)};
+  // When the terminal last sent something.
+  Duration last_input_{0};
 };
 
 // Opens the terminal on standard input and output for the register, with the

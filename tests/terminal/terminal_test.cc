@@ -251,8 +251,9 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
       {"Ctrl+C", "\x03", 2},
       {"e acute, a code page letter", "é", 2},
       {"euro sign, outside the code page", "€", 2},
-      // Dropped whole: only the Q after them beeps.
-      {"unknown sequence", "\x1b[99~Q", 2},
+      // A sequence the register does not know is one wrong key.
+      {"unknown sequence", "\x1b[99~Q", 4},
+      // Dropped whole: only the Q after it beeps.
       {"mouse report", "\x1b[<0;10;5MQ", 2},
       {"two keys in one read", "QQ", 4},
   };
@@ -321,6 +322,24 @@ TEST_F(TerminalTest, KeypadTypesTheTaxRate) {
     EXPECT_TRUE(session_->WaitUntil([&] { return ReadBytes(tax_file) == StoredRate(0.08); }));
     EXPECT_EQ(session_->bells(), 0);
   }
+}
+
+// Alt+[ sends Escape and "[" on many terminals, the start of a key sequence
+// that digits could go on: the digits typed after it are the clerk's all the
+// same, and the line is refused as any line that is no number.
+TEST_F(TerminalTest, DigitsAfterEscapeBracketAtTheRatePromptAreKept) {
+  const std::filesystem::path tax_file = shop_.path() / "TAX.REC";
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  session_->Type("2");
+  ASSERT_TRUE(ShowsImage(kTaxImage)) << Difference(kTaxImage);
+  session_->Type("2");
+  session_->Type("\x1b[0.08\r");
+  EXPECT_TRUE(session_->WaitUntil([&] { return session_->ScreenContains("Redo from start"); }));
+  EXPECT_TRUE(session_->ScreenContains("? [0.08"));
+  EXPECT_FALSE(std::filesystem::exists(tax_file)) << "a rate was stored";
+  session_->Type("0.08\r");
+  EXPECT_TRUE(session_->WaitUntil([&] { return ReadBytes(tax_file) == StoredRate(0.08); }));
 }
 
 TEST_F(TerminalTest, KeypadThreeOnTheMainMenuOpensTheInformationScreen) {
