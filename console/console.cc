@@ -141,7 +141,13 @@ void Console::WriteNumber(std::string_view formatted, LineEnd line_end) {
 
 Key Console::PollKey() {
   Present();
-  return device_.TakeKey();
+  Key key = device_.TakeKey();
+  if (key.empty()) StopIfDisconnected();
+  return key;
+}
+
+void Console::StopIfDisconnected() {
+  if (device_.Disconnected()) FatalStop("Device unavailable");
 }
 
 Key Console::WaitKey() {
@@ -163,6 +169,7 @@ void Console::Pause(int seconds) {
   Present();
   const Duration deadline = device_.Now() + PauseLength(seconds);
   while (!device_.KeyWaiting()) {
+    StopIfDisconnected();
     const Duration now = device_.Now();
     if (now >= deadline) return;
     device_.WaitForInput(deadline - now);
@@ -240,9 +247,16 @@ void Console::CloseAndEnd(std::string report) {
   screen_.LineEnd();
   screen_.WriteText("Hit any key to return to system");
   Present();
-  device_.Delay(kClosingDelay);
-  device_.DiscardKeys();
-  WaitKey();
+  // A keyboard that has gone gives no key to wait for: the end is at once.
+  if (!device_.Disconnected()) {
+    device_.Delay(kClosingDelay);
+    device_.DiscardKeys();
+    while (!device_.Disconnected()) {
+      Present();
+      if (!device_.TakeKey().empty()) break;
+      device_.WaitForInput(kKeyWakeInterval);
+    }
+  }
   screen_.LineEnd();
   Present();
   throw ProgramEnd{kExitFatal, std::move(report)};

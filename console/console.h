@@ -46,7 +46,9 @@ class Console {
                      LineEnd line_end = LineEnd::kNo);
   void EndLine() { screen_.LineEnd(); }
 
-  // Empty when no key is waiting.
+  // Empty when no key is waiting. Once the keyboard has gone for good (the
+  // terminal hung up) this, WaitKey, WaitKeyOnScreen and Pause stop the program
+  // as FatalStop does, and its closing sequence waits for no key.
   Key PollKey();
   Key WaitKey();
   // Shows the image again before every poll, so a vanished image stops the
@@ -81,6 +83,7 @@ class Console {
 
  private:
   void MoveCursor(int row, int column);
+  void StopIfDisconnected();
   [[noreturn]] void CloseAndEnd(std::string report);
 
   Device& device_;

@@ -227,6 +227,38 @@ TEST_F(ConsoleTest, FatalStopReportsAtTheCursorDiscardsWaitingKeysAndWaitsForOne
   EXPECT_EQ(screen.row(), 24);
 }
 
+// A terminal that hangs up can never give the key a wait is for: whatever
+// waits ends the program then, with no closing delay or key, and the key
+// typed after the hang-up is never read.
+TEST_F(ConsoleTest, KeyboardThatGoesEndsEveryWaitAtOnce) {
+  WriteImage("ANY.IMG", 0, 4000, 'C');
+  const struct {
+    const char* name;
+    std::function<void(Console&)> wait;
+    std::string_view report;
+  } kCases[] = {
+      {"WaitKey", [](Console& console) { console.WaitKey(); }, "Device unavailable"},
+      {"WaitKeyOnScreen", [](Console& console) { console.WaitKeyOnScreen("ANY.IMG"); },
+       "Device unavailable"},
+      {"Pause", [](Console& console) { console.Pause(6); }, "Device unavailable"},
+      {"the closing wait of a fatal stop", [](Console& console) { console.FatalStop("Disk full"); },
+       "Disk full"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Use(Script().Wait(milliseconds(1000)).HangUp().Type("1"));
+    try {
+      c.wait(*console_);
+      ADD_FAILURE() << "the wait returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, kExitFatal);
+      EXPECT_EQ(end.report.substr(0, end.report.find(" in ")), c.report);
+    }
+    EXPECT_EQ(device_->Now(), milliseconds(1000));
+    EXPECT_EQ(device_->keys_left(), 1u);
+  }
+}
+
 TEST_F(ConsoleTest, FatalStopReportPiecesWrapAsSeparateItems) {
   Use(Script().Wait(std::chrono::seconds(1)).Type("x"));
   console_->PrintAt(10, 60, "");

@@ -38,6 +38,9 @@ class Device {
   virtual bool KeyWaiting() = 0;
   // Discards every key already waiting.
   virtual void DiscardKeys() = 0;
+  // True once the keyboard has gone for good (the terminal hung up or was
+  // closed): from then on no key is taken or waiting, even one typed before.
+  virtual bool Disconnected() = 0;
   // Keyboard Caps Lock: while on, letters arrive with their case swapped.
   virtual void SetCapsLock(bool on) = 0;
 

@@ -28,6 +28,12 @@ Script& Script::Then(std::function<void()> action) {
   return *this;
 }
 
+Script& Script::HangUp() {
+  steps_.push_back(Step{Key(), pending_delay_, nullptr, true});
+  pending_delay_ = Duration{0};
+  return *this;
+}
+
 ScriptedDevice::ScriptedDevice(Script script, CalendarDate today)
     : script_(std::move(script)), today_(today) {}
 
@@ -38,20 +44,30 @@ void ScriptedDevice::Present(const TextScreen& screen) {
 
 std::optional<Duration> ScriptedDevice::NextArrival() {
   auto& steps = script_.steps();
-  while (!steps.empty() && steps.front().action) {
+  while (!disconnected_ && !steps.empty() && (steps.front().action || steps.front().hang_up)) {
     const Duration due = last_taken_ + steps.front().delay;
     if (due > now_) return due;  // the clock runs on to the action first
-    auto action = std::move(steps.front().action);
+    Script::Step step = std::move(steps.front());
     steps.pop_front();
     last_taken_ = now_;
-    action();
+    if (step.hang_up) {
+      disconnected_ = true;
+    } else {
+      step.action();
+    }
   }
-  if (steps.empty()) return std::nullopt;
+  if (disconnected_ || steps.empty()) return std::nullopt;
   return last_taken_ + steps.front().delay;
+}
+
+bool ScriptedDevice::Disconnected() {
+  NextArrival();
+  return disconnected_;
 }
 
 Key ScriptedDevice::TakeKey() {
   const std::optional<Duration> arrival = NextArrival();
+  if (disconnected_) return Key();
   if (!arrival) throw ScriptEnded{};
   if (*arrival > now_) return Key();
   Key key = std::move(script_.steps().front().key);
@@ -74,6 +90,7 @@ void ScriptedDevice::DiscardKeys() {
 
 void ScriptedDevice::WaitForInput(Duration timeout) {
   const std::optional<Duration> arrival = NextArrival();
+  if (disconnected_) return;
   if (!arrival) {
     now_ += timeout;  // nothing more will come: the wait runs its time
   } else if (*arrival > now_) {
@@ -101,8 +118,8 @@ bool ScriptedDevice::SendToPrinter(std::string_view bytes) {
 
 std::size_t ScriptedDevice::keys_left() const {
   const auto& steps = script_.steps();
-  return static_cast<std::size_t>(
-      std::count_if(steps.begin(), steps.end(), [](const Script::Step& s) { return !s.action; }));
+  return static_cast<std::size_t>(std::count_if(
+      steps.begin(), steps.end(), [](const Script::Step& s) { return !s.action && !s.hang_up; }));
 }
 
 }  // namespace tillbok

@@ -5,19 +5,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "console/cp437.h"
 #include "console/plain_glyphs.h"
-#include "console/program_end.h"
 
 namespace tillbok {
 
@@ -29,8 +34,6 @@ constexpr Duration kBellGap = std::chrono::milliseconds(200);
 // as the keys typed: a terminal sends a key's sequence in one write, and a
 // write split on a slow link still joins within this.
 constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
-// How often the enlarge request looks at the terminal's size again.
-constexpr int kEnlargeWaitMs = 100;
 constexpr char kEnlargeRequest[] = "Please make this window at least 80 columns by 25 rows.";
 
 chtype LineCharacter(LineGlyph line, char ascii) {
@@ -98,14 +101,17 @@ std::string Capability(const char* name) {
   return value;
 }
 
-// Waits up to `timeout_ms` for the terminal to send something. Ends the
-// program when the terminal has gone (hung up, closed), which would otherwise
-// report input ready for ever.
-void WaitForTerminal(int timeout_ms) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, timeout_ms) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    throw ProgramEnd{kExitFatal, "the terminal has gone"};
+// What an undecodable byte of the terminal's input is read as: no character
+// of code page 437, so a wrong key rather than nothing.
+constexpr char32_t kNoCharacter = U'\uFFFD';
+
+// The terminal's rows and columns as it reports them.
+std::pair<int, int> TerminalSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
   }
+  return {LINES, COLS};
 }
 
 int TimeoutMs(Duration timeout) {
@@ -125,6 +131,14 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   decoder_.SetMetaBit(bytes_only_);
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
+  // A size change arrives as a readable descriptor, so the waits on the
+  // terminal need no timeout to see it and none is lost between a look and
+  // a wait. Curses' own handler for it then never runs.
+  sigset_t resize;
+  sigemptyset(&resize);
+  sigaddset(&resize, SIGWINCH);
+  ::pthread_sigmask(SIG_BLOCK, &resize, &mask_before_);
+  resize_signal_ = ::signalfd(-1, &resize, SFD_NONBLOCK | SFD_CLOEXEC);
   raw();  // Ctrl+C is a key, not a signal
   noecho();
   nonl();
@@ -135,9 +149,11 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   // and KEY_B2 is the digit 5 on xterm but the centre key on the Linux
   // console. The sequence alone tells them apart. Off, it also leaves the
   // keypad in numeric mode, where Num Lock chooses digits or navigation.
+  // The keys are read here, not by curses (Pump).
   keypad(stdscr, FALSE);
-  nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
+  // A drawing is finished even when keys wait: none is cut short half-way.
+  typeahead(-1);
   // No meta(): eight-bit input comes with the line's 8-bit setting anyway,
   // and meta() would send xterm the mode in which Alt sets the eighth bit,
   // overriding a terminal set to send Alt as an Escape before the key.
@@ -154,6 +170,11 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
 TerminalDevice::~TerminalDevice() {
   endwin();
   delscreen(curses_);
+  signalfd_siginfo pending;
+  while (::read(resize_signal_, &pending, sizeof pending) > 0) {
+  }
+  ::close(resize_signal_);
+  ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
 std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path& data_dir) {
@@ -180,9 +201,10 @@ void TerminalDevice::Present(const TextScreen& screen) {
   model_row_ = screen.row();
   model_column_ = std::min(screen.column(), kColumns);
   has_model_ = true;
-  while (TooSmall()) {
+  if (gone_) return;
+  while (TooSmall() && !gone_) {
     ShowEnlargeRequest();
-    WaitForTerminal(kEnlargeWaitMs);
+    SleepOnTerminal(std::nullopt);
     Pump();
     // Keys typed at a screen the user cannot see are not acted on.
     decoder_.Clear();
@@ -239,26 +261,64 @@ void TerminalDevice::DrawCell(int row, int column, std::uint8_t character, std::
 }
 
 void TerminalDevice::Pump() {
-  for (;;) {
-    wint_t input = 0;
-    int kind = OK;
-    if (bytes_only_) {
-      // wget_wch would drop the bytes above 127, which here are Alt keys.
-      const int byte = wgetch(stdscr);
-      kind = byte == ERR ? ERR : byte >= KEY_MIN ? KEY_CODE_YES : OK;
-      input = static_cast<wint_t>(byte);
-    } else {
-      kind = wget_wch(stdscr, &input);
+  while (!gone_) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0) break;
+    std::array<char, 4096> bytes;
+    const ssize_t n = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (n <= 0) {
+      // Hung up or closed: the keys typed before it are not acted on.
+      gone_ = true;
+      decoder_.Clear();
+      return;
     }
-    if (kind == ERR) break;
     last_input_ = Now();
-    if (kind != KEY_CODE_YES) {
-      decoder_.FeedCharacter(static_cast<char32_t>(input));
-    } else if (input == KEY_RESIZE) {
-      Resized();  // the only key code curses gives with its keypad off
-    }
+    Decode(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
+    if (static_cast<std::size_t>(n) < bytes.size()) break;  // all there was
   }
   if (decoder_.Holding() && Now() - last_input_ >= kEscapeDelay) decoder_.GiveUp();
+}
+
+void TerminalDevice::Decode(std::string_view bytes) {
+  if (bytes_only_) {
+    // Every byte a character: those above 127 are Alt keys here.
+    for (char byte : bytes) decoder_.FeedCharacter(static_cast<unsigned char>(byte));
+    return;
+  }
+  for (const char& byte : bytes) {
+    for (;;) {
+      wchar_t wide = 0;
+      const std::size_t n = std::mbrtowc(&wide, &byte, 1, &shift_);
+      if (n == static_cast<std::size_t>(-2)) {
+        in_character_ = true;
+        break;
+      }
+      if (n == static_cast<std::size_t>(-1)) {
+        shift_ = {};
+        decoder_.FeedCharacter(kNoCharacter);
+        // A character cut short: this byte may begin the next one.
+        if (std::exchange(in_character_, false)) continue;
+        break;
+      }
+      in_character_ = false;
+      decoder_.FeedCharacter(static_cast<char32_t>(wide));
+      break;
+    }
+  }
+}
+
+void TerminalDevice::SleepOnTerminal(std::optional<Duration> timeout) {
+  pollfd ready[] = {{STDIN_FILENO, POLLIN, 0}, {resize_signal_, POLLIN, 0}};
+  if (::poll(ready, 2, timeout ? TimeoutMs(*timeout) : -1) <= 0) return;
+  if ((ready[1].revents & POLLIN) != 0) {
+    signalfd_siginfo signal;
+    while (::read(resize_signal_, &signal, sizeof signal) > 0) {
+    }
+    const auto [rows, columns] = TerminalSize();
+    resize_term(rows, columns);
+    Resized();
+  }
 }
 
 void TerminalDevice::Resized() {
@@ -294,7 +354,7 @@ void TerminalDevice::WaitForInput(Duration timeout) {
   if (decoder_.HasKey()) return;
   // A sequence held for its rest is given up once the delay has passed.
   if (decoder_.Holding()) timeout = std::min(timeout, last_input_ + kEscapeDelay - Now());
-  WaitForTerminal(TimeoutMs(timeout));
+  if (!gone_) SleepOnTerminal(timeout);
 }
 
 void TerminalDevice::Delay(Duration length) { std::this_thread::sleep_for(length); }
@@ -304,6 +364,7 @@ Duration TerminalDevice::Now() {
 }
 
 void TerminalDevice::Bell() {
+  if (gone_) return;
   const Duration since = Now() - last_bell_;
   if (since < kBellGap) Delay(kBellGap - since);
   beep();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "console/device.h"
 #include "console/printer_port.h"
@@ -34,6 +38,7 @@ class TerminalDevice : public Device {
   Key TakeKey() override;
   bool KeyWaiting() override;
   void DiscardKeys() override;
+  bool Disconnected() override { return gone_; }
   void SetCapsLock(bool on) override { decoder_.SetCapsLock(on); }
   void WaitForInput(Duration timeout) override;
   void Delay(Duration length) override;
@@ -47,8 +52,14 @@ class TerminalDevice : public Device {
   friend std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path&);
   explicit TerminalDevice(const std::filesystem::path& data_dir);
 
-  // Reads everything the terminal has sent into the key decoder.
+  // Reads everything the terminal has sent into the key decoder, and gives up
+  // a sequence held past the escape delay.
   void Pump();
+  // Bytes of the terminal in the locale's encoding.
+  void Decode(std::string_view bytes);
+  // Until the terminal sends something or reports a new size (which is then
+  // taken), or `timeout` passes; never times out without one.
+  void SleepOnTerminal(std::optional<Duration> timeout);
   void Resized();
   bool TooSmall() const;
   void ShowEnlargeRequest();
@@ -61,6 +72,15 @@ class TerminalDevice : public Device {
   PrinterPort printer_;
   Speaker speaker_;
   KeyDecoder decoder_;
+  // The state of a character whose bytes are still coming.
+  std::mbstate_t shift_{};
+  bool in_character_ = false;
+  // Hung up or closed: nothing more is read, drawn or rung.
+  bool gone_ = false;
+  // Readable when the terminal's size has changed (SIGWINCH, held back from
+  // delivery while the device lives).
+  int resize_signal_ = -1;
+  sigset_t mask_before_{};
   bool utf8_ = false;
   // A locale of 7-bit ASCII: input is read as bytes, the meta bit as Alt.
   bool bytes_only_ = false;

@@ -431,16 +431,25 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
   }
 }
 
+// Rather than finding input ready for ever and spinning, or answering the
+// keys typed before the hang-up first: the end of a fatal stop, at once.
 TEST_F(TerminalTest, ClosedTerminalEndsTheProgramEvenWhenItIgnoresTheHangup) {
-  PtyOptions nohup;
-  nohup.ignored_signals = {SIGHUP};
-  Start(nohup);
-  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
-  session_->HangUp();
-  // Rather than finding input ready for ever and spinning.
-  const std::optional<int> status = session_->WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+  for (int queued : {0, 1000}) {
+    SCOPED_TRACE(std::to_string(queued) + " keys queued");
+    PtyOptions nohup;
+    nohup.ignored_signals = {SIGHUP};
+    Start(nohup);
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    if (queued != 0) {
+      session_->Type(std::string(queued, 'Q'));
+      // The program has read them.
+      ASSERT_TRUE(session_->WaitUntil([&] { return session_->bells() > 0; }));
+    }
+    session_->HangUp();
+    const std::optional<int> status = session_->WaitForExit(milliseconds(1000));
+    ASSERT_TRUE(status.has_value()) << "still running a second after the hang-up";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  }
 }
 
 TEST_F(TerminalTest, ControlCodesInCellsReachTheTerminalOnlyAsGlyphs) {
