@@ -30,6 +30,9 @@ namespace {
 
 // Terminals merge bells that come closer together than about this.
 constexpr Duration kBellGap = std::chrono::milliseconds(200);
+// The most bells owed at once: the two of one answer, so the bells of a burst
+// of refused keys collapse into those.
+constexpr int kMostOwedBells = 2;
 // How long the start of a key sequence waits for the rest before it is taken
 // as the keys typed: a terminal sends a key's sequence in one write, and a
 // write split on a slow link still joins within this.
@@ -354,7 +357,10 @@ void TerminalDevice::WaitForInput(Duration timeout) {
   if (decoder_.HasKey()) return;
   // A sequence held for its rest is given up once the delay has passed.
   if (decoder_.Holding()) timeout = std::min(timeout, last_input_ + kEscapeDelay - Now());
-  if (!gone_) SleepOnTerminal(timeout);
+  if (owed_bells_ > 0) timeout = std::min(timeout, last_bell_ + kBellGap - Now());
+  if (gone_) return;
+  SleepOnTerminal(timeout);
+  RingOwedBell();
 }
 
 void TerminalDevice::Delay(Duration length) { std::this_thread::sleep_for(length); }
@@ -365,10 +371,24 @@ Duration TerminalDevice::Now() {
 
 void TerminalDevice::Bell() {
   if (gone_) return;
-  const Duration since = Now() - last_bell_;
-  if (since < kBellGap) Delay(kBellGap - since);
+  owed_bells_ = std::min(owed_bells_ + 1, kMostOwedBells);
+  Pump();
+  RingOwedBell();
+  // The bells of one answer are kept apart while nothing else is to be done;
+  // with keys waiting the program answers them, and the owed bells ring on
+  // their time in the waits.
+  while (owed_bells_ > 0 && !decoder_.HasKey() && !gone_) {
+    SleepOnTerminal(last_bell_ + kBellGap - Now());
+    Pump();
+    RingOwedBell();
+  }
+}
+
+void TerminalDevice::RingOwedBell() {
+  if (owed_bells_ == 0 || gone_ || Now() - last_bell_ < kBellGap) return;
   beep();
   last_bell_ = Now();
+  --owed_bells_;
 }
 
 CalendarDate TerminalDevice::Today() {

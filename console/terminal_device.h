@@ -43,6 +43,10 @@ class TerminalDevice : public Device {
   void WaitForInput(Duration timeout) override;
   void Delay(Duration length) override;
   Duration Now() override;
+  // Bells ring at least 200 ms apart, so terminals do not merge them. With no
+  // further key waiting the program waits out that gap; with keys waiting it
+  // goes on to them and the bell rings on its time meanwhile, at most two
+  // being owed, so a burst of refused keys is answered as fast as it comes.
   void Bell() override;
   void PlayTones(std::span<const Tone> tones) override { speaker_.Play(tones); }
   bool SendToPrinter(std::string_view bytes) override { return printer_.Send(bytes); }
@@ -66,6 +70,8 @@ class TerminalDevice : public Device {
   void Draw();
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   void UpdateUndoBytes();
+  // One owed bell, if the last rang long enough ago to be heard apart.
+  void RingOwedBell();
 
   TerminalRestore restore_;  // first: armed before curses changes anything
   struct screen* curses_ = nullptr;
@@ -98,6 +104,8 @@ class TerminalDevice : public Device {
   bool enlarge_request_shown_ = false;
 
   Duration last_bell_{-std::chrono::hours(1)};
+  // Bells asked for and not yet rung.
+  int owed_bells_ = 0;
   // When the terminal last sent something.
   Duration last_input_{0};
 };

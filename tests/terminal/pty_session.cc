@@ -117,12 +117,16 @@ void PtySession::HangUp() {
 }
 
 void PtySession::Type(std::string_view bytes) {
+  auto last_progress = std::chrono::steady_clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      last_progress = std::chrono::steady_clock::now();
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
       throw std::runtime_error("cannot type to the program");
+    } else if (std::chrono::steady_clock::now() - last_progress > kPatience) {
+      throw std::runtime_error("the program has stopped reading its keys");
     } else {
       Read(milliseconds(10));  // let the program drain its input
     }

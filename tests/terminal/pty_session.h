@@ -55,6 +55,8 @@ class PtySession {
 
   pid_t pid() const { return pid_; }
 
+  // Throws std::runtime_error when the program takes none of the bytes for
+  // kPatience.
   void Type(std::string_view bytes);
   // Changes the terminal's size as a window manager would (the program gets
   // SIGWINCH).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -264,6 +265,42 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
         << c.name << ": " << session_->bells() << " bells in all";
   }
   EXPECT_TRUE(Difference(kOpeningImage).empty()) << Difference(kOpeningImage);
+}
+
+// Each refused key beeps twice, but a burst of them is answered as fast as
+// it comes: once 200 ms of bells apart held the program for every key, so 50
+// keys took 20 s and a paste hours. Hang guards, not measurements (those are
+// in bench/key_burst_measure.cc).
+TEST_F(TerminalTest, BurstOfWrongKeysOnTheOpeningScreenIsAnsweredAsItComes) {
+  static const struct {
+    const char* name;
+    std::size_t keys;
+    milliseconds guard;
+  } kCases[] = {
+      {"50 typed ahead", 50, milliseconds(2000)},
+      {"a paste of 100,000 characters", 100'000, milliseconds(10'000)},
+  };
+  // Letters, blanks and punctuation: none of them a choice.
+  constexpr std::string_view kText = "Paste of wrong keys, QqXx! ";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    std::string keys;
+    while (keys.size() < c.keys) keys += kText;
+    keys.resize(c.keys);
+    const auto start = std::chrono::steady_clock::now();
+    // In pieces a pseudo-terminal takes whole, the program reading meanwhile.
+    for (std::size_t at = 0; at < keys.size(); at += 1024) {
+      session_->Type(std::string_view(keys).substr(at, 1024));
+    }
+    session_->Type("1");
+    const auto left = c.guard - std::chrono::duration_cast<milliseconds>(
+                                    std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(ShowsImage(kMenuImage, std::max(left, milliseconds(0))))
+        << "not at the main menu in " << c.guard.count() << " ms";
+    EXPECT_GE(session_->bells(), 1) << "the burst was not heard";
+  }
 }
 
 TEST_F(TerminalTest, ChoicesOnTheOpeningScreenLeadOnWithoutABeep) {
