@@ -225,6 +225,11 @@ void TerminalDevice::ShowEnlargeRequest() {
 }
 
 void TerminalDevice::Draw() {
+  // Most calls change nothing (every poll presents): one comparison says so.
+  if (shown_valid_ && shown_ == model_ && shown_row_ == model_row_ &&
+      shown_column_ == model_column_) {
+    return;
+  }
   bool changed = false;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
