@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -153,16 +154,31 @@ void Console::StopIfDisconnected() {
 Key Console::WaitKey() {
   for (;;) {
     if (Key key = PollKey(); !key.empty()) return key;
-    device_.WaitForInput(kKeyWakeInterval);
+    device_.WaitForInput(std::nullopt);
   }
 }
 
 Key Console::WaitKeyOnScreen(std::string_view image_name, Placement placement) {
-  for (;;) {
-    ShowScreen(image_name, placement);
+  const std::filesystem::path path = data_dir_ / image_name;
+  for (bool woke = false;; woke = true) {
+    // Asked before the file is read, so the wait sees any change after it.
+    const bool changed = device_.FileMayHaveChanged(path);
+    // A key already waiting is answered on the image as shown when neither
+    // the file nor the screen has changed since: reading it again would put
+    // the same cells there. After a wake it is read again, whatever woke.
+    if (woke || changed || !StillShows(path, placement)) {
+      ShowScreen(image_name, placement);
+      last_image_ = ShownImage{path, placement, {}};
+      std::ranges::copy(screen_.memory(), last_image_->screen.begin());
+    }
     if (Key key = PollKey(); !key.empty()) return key;
-    device_.WaitForInput(kKeyWakeInterval);
+    device_.WaitForInputOrChange(path);
   }
+}
+
+bool Console::StillShows(const std::filesystem::path& path, Placement placement) const {
+  return last_image_ && last_image_->path == path && last_image_->placement == placement &&
+         std::ranges::equal(screen_.memory(), last_image_->screen);
 }
 
 void Console::Pause(int seconds) {
@@ -254,7 +270,7 @@ void Console::CloseAndEnd(std::string report) {
     while (!device_.Disconnected()) {
       Present();
       if (!device_.TakeKey().empty()) break;
-      device_.WaitForInput(kKeyWakeInterval);
+      device_.WaitForInput(std::nullopt);
     }
   }
   screen_.LineEnd();

@@ -73,6 +73,21 @@ TEST_F(ConsoleTest, CursorAndColoursSurviveShowingAnImage) {
   EXPECT_EQ(console_->screen().AttributeAt(7, 10), Attribute(14, 1));
 }
 
+// Keys typed together are answered without a wait between them, the file
+// unchanged; the image still goes over whatever was written on it meanwhile,
+// at the place asked for.
+TEST_F(ConsoleTest, WaitKeyOnScreenShowsTheImageBeforeEveryKeyTypedAhead) {
+  Use(Script().Type("abc"));
+  WriteImage("HALF.IMG", 160, 2000, 'H');
+  EXPECT_EQ(console_->WaitKeyOnScreen("HALF.IMG"), "a");
+  console_->PrintAt(2, 1, "written over");
+  EXPECT_EQ(console_->WaitKeyOnScreen("HALF.IMG"), "b");
+  EXPECT_EQ(device_->screen().TextAt(2, 1, 12), std::string(12, 'H'));
+  EXPECT_EQ(console_->WaitKeyOnScreen("HALF.IMG", Placement::kTopLeft), "c");
+  EXPECT_EQ(device_->screen().CharAt(1, 1), 'H');
+  EXPECT_EQ(device_->Now(), Duration{0});
+}
+
 // A pseudo-terminal whose keyboard side has `typed` waiting, unread, in raw
 // mode; the image name can be made a link to its terminal side.
 class WaitingKeys {

@@ -54,6 +54,7 @@ std::optional<Duration> ScriptedDevice::NextArrival() {
       disconnected_ = true;
     } else {
       step.action();
+      ++actions_run_;
     }
   }
   if (disconnected_ || steps.empty()) return std::nullopt;
@@ -88,14 +89,26 @@ void ScriptedDevice::DiscardKeys() {
   }
 }
 
-void ScriptedDevice::WaitForInput(Duration timeout) {
+void ScriptedDevice::WaitForInput(std::optional<Duration> timeout) {
   const std::optional<Duration> arrival = NextArrival();
   if (disconnected_) return;
   if (!arrival) {
-    now_ += timeout;  // nothing more will come: the wait runs its time
+    // Nothing more will come: a timed wait runs its time, and after one
+    // without a timeout the next look for a key ends the script.
+    if (timeout) now_ += *timeout;
   } else if (*arrival > now_) {
-    now_ = std::min(*arrival, now_ + timeout);
+    now_ = timeout ? std::min(*arrival, now_ + *timeout) : *arrival;
   }
+}
+
+bool ScriptedDevice::FileMayHaveChanged(const std::filesystem::path& path) {
+  NextArrival();
+  const bool changed =
+      path != watched_ || now_ != watched_at_ || actions_run_ != watched_after_actions_;
+  watched_ = path;
+  watched_at_ = now_;
+  watched_after_actions_ = actions_run_;
+  return changed;
 }
 
 void ScriptedDevice::PlayTones(std::span<const Tone> tones) {

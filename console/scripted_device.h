@@ -61,7 +61,11 @@ class ScriptedDevice : public Device {
   void DiscardKeys() override;
   bool Disconnected() override;
   void SetCapsLock(bool on) override { caps_lock_ = on; }
-  void WaitForInput(Duration timeout) override;
+  void WaitForInput(std::optional<Duration> timeout) override;
+  // Any file may have changed once the clock has moved or an action of the
+  // script has run.
+  bool FileMayHaveChanged(const std::filesystem::path& path) override;
+  void WaitForInputOrChange(const std::filesystem::path&) override { WaitForInput(std::nullopt); }
   void Delay(Duration length) override { now_ += length; }
   Duration Now() override { return now_; }
   void Bell() override { bells_.push_back(now_); }
@@ -101,6 +105,11 @@ class ScriptedDevice : public Device {
   Duration now_{0};
   Duration last_taken_{0};
   bool disconnected_ = false;
+  int actions_run_ = 0;
+  // At the last FileMayHaveChanged.
+  std::filesystem::path watched_;
+  Duration watched_at_{-1};
+  int watched_after_actions_ = 0;
   bool caps_lock_ = false;
   TextScreen screen_;
   int presents_ = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -37,6 +39,19 @@ constexpr int kMostOwedBells = 2;
 // as the keys typed: a terminal sends a key's sequence in one write, and a
 // write split on a slow link still joins within this.
 constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
+// How long a file written and not closed must be left alone before it counts
+// as rewritten.
+constexpr Duration kWriteSettle = std::chrono::milliseconds(20);
+// How often a file is looked at when it cannot be watched.
+constexpr Duration kUnwatchedLook = std::chrono::milliseconds(100);
+// Of the file itself, through whatever name it is written.
+constexpr std::uint32_t kFileEvents =
+    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// Of its folder, whose entries say which file the name stands for. Not every
+// write to the folder's other files: only their closes and renames wake.
+constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE |
+                                        IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                        IN_MOVE_SELF | IN_ONLYDIR;
 constexpr char kEnlargeRequest[] = "Please make this window at least 80 columns by 25 rows.";
 
 chtype LineCharacter(LineGlyph line, char ascii) {
@@ -122,7 +137,93 @@ int TimeoutMs(Duration timeout) {
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 60'000));
 }
 
+Duration SteadyNow() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 }  // namespace
+
+FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FileWatch::~FileWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileWatch::Watch(const std::filesystem::path& path) {
+  path_ = path;
+  name_ = path.filename();
+  changed_ = true;
+  last_write_.reset();
+  if (fd_ < 0) return;
+  for (int& watch : {std::ref(folder_), std::ref(file_)}) {
+    if (watch >= 0) ::inotify_rm_watch(fd_, watch);
+    watch = -1;
+  }
+  ReadEvents();  // what the old watches left is of no interest
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  folder_ = ::inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
+  WatchFile();
+  changed_ = true;
+}
+
+void FileWatch::WatchFile() {
+  // Through a link: the file it names, which may live in another folder.
+  const int watch = ::inotify_add_watch(fd_, path_.c_str(), kFileEvents);
+  file_sure_ = watch >= 0 || errno == ENOENT;
+  if (file_ >= 0 && file_ != watch) ::inotify_rm_watch(fd_, file_);
+  file_ = watch;
+}
+
+bool FileWatch::TakeChanges() {
+  ReadEvents();
+  return std::exchange(changed_, false) || !sure();
+}
+
+bool FileWatch::Changed() {
+  ReadEvents();
+  return changed_ || !sure();
+}
+
+void FileWatch::ReadEvents() {
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto& event = *reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      const bool folder = event.wd == folder_;
+      // The folder's own events come without a name.
+      const bool ours = event.wd == file_ || (folder && (event.len == 0 || name_ == event.name));
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        changed_ = true;
+      } else if (!ours) {
+        continue;
+      } else if ((event.mask & IN_IGNORED) != 0) {
+        (folder ? folder_ : file_) = -1;
+        changed_ = true;
+      } else if ((event.mask & (IN_MODIFY | IN_CREATE)) != 0) {
+        // Being written: what it holds counts once the writer is done.
+        last_write_ = SteadyNow();
+        if ((event.mask & IN_CREATE) != 0) WatchFile();
+      } else {
+        changed_ = true;
+        if ((event.mask & IN_CLOSE_WRITE) != 0) last_write_.reset();
+      }
+    }
+  }
+  if (last_write_ && SteadyNow() >= *last_write_ + kWriteSettle) {
+    changed_ = true;
+    last_write_.reset();
+  }
+  // The name may stand for another file now.
+  if (changed_ && folder_ >= 0) WatchFile();
+}
+
+std::optional<Duration> FileWatch::WriteSettles() const {
+  if (!last_write_) return std::nullopt;
+  return *last_write_ + kWriteSettle;
+}
 
 TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
     : restore_(STDOUT_FILENO), printer_(data_dir / "LPT1") {
@@ -207,7 +308,8 @@ void TerminalDevice::Present(const TextScreen& screen) {
   if (gone_) return;
   while (TooSmall() && !gone_) {
     ShowEnlargeRequest();
-    SleepOnTerminal(std::nullopt);
+    SleepOnTerminal(DueBy(std::nullopt));
+    RingOwedBell();
     Pump();
     // Keys typed at a screen the user cannot see are not acted on.
     decoder_.Clear();
@@ -316,9 +418,13 @@ void TerminalDevice::Decode(std::string_view bytes) {
   }
 }
 
-void TerminalDevice::SleepOnTerminal(std::optional<Duration> timeout) {
-  pollfd ready[] = {{STDIN_FILENO, POLLIN, 0}, {resize_signal_, POLLIN, 0}};
-  if (::poll(ready, 2, timeout ? TimeoutMs(*timeout) : -1) <= 0) return;
+TerminalDevice::Wake TerminalDevice::SleepOnTerminal(std::optional<Duration> timeout, bool watch) {
+  pollfd ready[] = {{STDIN_FILENO, POLLIN, 0},
+                    {resize_signal_, POLLIN, 0},
+                    {watch ? watch_.descriptor() : -1, POLLIN, 0}};
+  const int events = ::poll(ready, 3, timeout ? TimeoutMs(*timeout) : -1);
+  if (events == 0) return Wake::kTimeout;
+  if (events < 0) return Wake::kTerminal;  // a signal: look again
   if ((ready[1].revents & POLLIN) != 0) {
     signalfd_siginfo signal;
     while (::read(resize_signal_, &signal, sizeof signal) > 0) {
@@ -327,6 +433,18 @@ void TerminalDevice::SleepOnTerminal(std::optional<Duration> timeout) {
     resize_term(rows, columns);
     Resized();
   }
+  return ready[2].revents != 0 && ready[0].revents == 0 ? Wake::kFile : Wake::kTerminal;
+}
+
+std::optional<Duration> TerminalDevice::DueBy(std::optional<Duration> timeout) {
+  auto due = [&](Duration at) {
+    const Duration left = at - Now();
+    timeout = timeout ? std::min(*timeout, left) : left;
+  };
+  // A sequence held for its rest is given up once the delay has passed.
+  if (decoder_.Holding()) due(last_input_ + kEscapeDelay);
+  if (owed_bells_ > 0) due(last_bell_ + kBellGap);
+  return timeout;
 }
 
 void TerminalDevice::Resized() {
@@ -357,22 +475,41 @@ void TerminalDevice::DiscardKeys() {
   decoder_.Clear();
 }
 
-void TerminalDevice::WaitForInput(Duration timeout) {
+void TerminalDevice::WaitForInput(std::optional<Duration> timeout) {
   Pump();
-  if (decoder_.HasKey()) return;
-  // A sequence held for its rest is given up once the delay has passed.
-  if (decoder_.Holding()) timeout = std::min(timeout, last_input_ + kEscapeDelay - Now());
-  if (owed_bells_ > 0) timeout = std::min(timeout, last_bell_ + kBellGap - Now());
-  if (gone_) return;
-  SleepOnTerminal(timeout);
+  if (decoder_.HasKey() || gone_) return;
+  SleepOnTerminal(DueBy(timeout));
   RingOwedBell();
+}
+
+bool TerminalDevice::FileMayHaveChanged(const std::filesystem::path& path) {
+  if (path != watch_.path()) watch_.Watch(path);
+  return watch_.TakeChanges();
+}
+
+void TerminalDevice::WaitForInputOrChange(const std::filesystem::path& path) {
+  if (path != watch_.path()) {
+    watch_.Watch(path);
+    return;
+  }
+  for (;;) {
+    Pump();
+    if (decoder_.HasKey() || gone_) return;
+    std::optional<Duration> timeout = watch_.WriteSettles();
+    if (timeout) *timeout -= Now();
+    if (!watch_.sure()) timeout = kUnwatchedLook;
+    const Wake wake = SleepOnTerminal(DueBy(timeout), true);
+    RingOwedBell();
+    // Events about other files of the folder, or a write still going on, are
+    // slept through; a change is left for FileMayHaveChanged to report.
+    if (wake == Wake::kTerminal || (wake == Wake::kTimeout && !watch_.WriteSettles())) return;
+    if (watch_.Changed()) return;
+  }
 }
 
 void TerminalDevice::Delay(Duration length) { std::this_thread::sleep_for(length); }
 
-Duration TerminalDevice::Now() {
-  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-}
+Duration TerminalDevice::Now() { return SteadyNow(); }
 
 void TerminalDevice::Bell() {
   if (gone_) return;
@@ -383,7 +520,7 @@ void TerminalDevice::Bell() {
   // with keys waiting the program answers them, and the owed bells ring on
   // their time in the waits.
   while (owed_bells_ > 0 && !decoder_.HasKey() && !gone_) {
-    SleepOnTerminal(last_bell_ + kBellGap - Now());
+    SleepOnTerminal(DueBy(std::nullopt));
     Pump();
     RingOwedBell();
   }

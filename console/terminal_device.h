@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/device.h"
@@ -19,6 +20,46 @@
 struct screen;  // curses' SCREEN
 
 namespace tillbok {
+
+// Tells when one file may have changed, through inotify on the file and on its
+// folder: written (once the writer has closed it, or has written nothing more
+// for a moment, so a file half rewritten is not taken for the new one),
+// removed, renamed, renamed over, made again or given other permissions.
+class FileWatch {
+ public:
+  FileWatch();
+  ~FileWatch();
+  FileWatch(const FileWatch&) = delete;
+  FileWatch& operator=(const FileWatch&) = delete;
+
+  // Watches `path` in place of the file watched before; it counts as changed.
+  void Watch(const std::filesystem::path& path);
+  const std::filesystem::path& path() const { return path_; }
+  // Readable when something may have happened: poll it, then TakeChanges.
+  int descriptor() const { return fd_; }
+  // True when the file may have changed since the last call, and always while
+  // the watch cannot tell (no inotify, or a folder that cannot be watched).
+  bool TakeChanges();
+  // As TakeChanges, but the change is still there for the next call.
+  bool Changed();
+  bool sure() const { return fd_ >= 0 && folder_ >= 0 && file_sure_; }
+  // When a write still going on will count as finished, if one is.
+  std::optional<Duration> WriteSettles() const;
+
+ private:
+  void WatchFile();
+  void ReadEvents();
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  std::string name_;
+  int folder_ = -1;
+  int file_ = -1;
+  // The file is watched, or is missing and its folder watched for it.
+  bool file_sure_ = false;
+  bool changed_ = false;
+  std::optional<Duration> last_write_;
+};
 
 // The register on the user's terminal through curses: the cell model drawn
 // with its code page 437 glyphs and PC colours, keys decoded to PC key
@@ -40,7 +81,11 @@ class TerminalDevice : public Device {
   void DiscardKeys() override;
   bool Disconnected() override { return gone_; }
   void SetCapsLock(bool on) override { decoder_.SetCapsLock(on); }
-  void WaitForInput(Duration timeout) override;
+  // The waits sleep on the terminal, its size changes and the watched file,
+  // with no timeout of their own: a waiting screen makes no system call.
+  void WaitForInput(std::optional<Duration> timeout) override;
+  bool FileMayHaveChanged(const std::filesystem::path& path) override;
+  void WaitForInputOrChange(const std::filesystem::path& path) override;
   void Delay(Duration length) override;
   Duration Now() override;
   // Bells ring at least 200 ms apart, so terminals do not merge them. With no
@@ -61,9 +106,13 @@ class TerminalDevice : public Device {
   void Pump();
   // Bytes of the terminal in the locale's encoding.
   void Decode(std::string_view bytes);
+  enum class Wake { kTerminal, kFile, kTimeout };
   // Until the terminal sends something or reports a new size (which is then
-  // taken), or `timeout` passes; never times out without one.
-  void SleepOnTerminal(std::optional<Duration> timeout);
+  // taken), the watched file may have changed when `watch` is on, or
+  // `timeout` passes; never times out without one.
+  Wake SleepOnTerminal(std::optional<Duration> timeout, bool watch = false);
+  // `timeout`, or less when an owed bell or a held key sequence is due first.
+  std::optional<Duration> DueBy(std::optional<Duration> timeout);
   void Resized();
   bool TooSmall() const;
   void ShowEnlargeRequest();
@@ -87,6 +136,7 @@ class TerminalDevice : public Device {
   // delivery while the device lives).
   int resize_signal_ = -1;
   sigset_t mask_before_{};
+  FileWatch watch_;
   bool utf8_ = false;
   // A locale of 7-bit ASCII: input is read as bytes, the meta bit as Alt.
   bool bytes_only_ = false;

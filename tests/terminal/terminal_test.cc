@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -230,10 +231,63 @@ TEST_F(TerminalTest, UnchangedScreenIsNotWrittenAgain) {
   Start();
   ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
   session_->Settle();
-  // The image is read again ten times a second meanwhile.
+  // Nothing wakes the register meanwhile, and nothing is drawn again.
   const std::size_t written = session_->output().size();
   session_->Read(milliseconds(1500));
   EXPECT_EQ(session_->output().size(), written);
+}
+
+// The opening screen sleeps until its image changes, and then shows it again
+// at once: a new drawing, or the stop for one that is gone or cut short.
+TEST_F(TerminalTest, ChangedOpeningImageIsShownOrStopsTheProgramAtOnce) {
+  const std::filesystem::path image = shop_.path() / kOpeningImage;
+  const std::string new_image = ImageOf("A new opening screen");
+  TempDir elsewhere;
+  const std::filesystem::path linked = elsewhere.path() / "LINKED.IMG";
+  const struct {
+    const char* name;
+    std::function<void()> before;  // before the start
+    std::function<void()> change;
+    std::string_view stop;  // empty: the new image is shown
+  } kCases[] = {
+      {"removed", nullptr, [&] { std::filesystem::remove(image); }, "File not found"},
+      {"renamed away", nullptr,
+       [&] { std::filesystem::rename(image, shop_.path() / "INITIAL.OLD"); }, "File not found"},
+      {"cut short in place", nullptr,
+       [&] { WriteBytes(image, new_image.substr(0, kImageHeaderBytes + 480)); }, "Bad file mode"},
+      {"rewritten in place", nullptr, [&] { WriteBytes(image, new_image); }, ""},
+      {"renamed over", nullptr,
+       [&] {
+         WriteBytes(shop_.path() / "NEW.TMP", new_image);
+         std::filesystem::rename(shop_.path() / "NEW.TMP", image);
+       },
+       ""},
+      {"rewritten in the folder a link leads to",
+       [&] {
+         std::filesystem::rename(image, linked);
+         std::filesystem::create_symlink(linked, image);
+       },
+       [&] { WriteBytes(linked, new_image); }, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CopyFiles(TILLBOK_SCREENS_DIR, shop_.path());
+    std::filesystem::remove(shop_.path() / "INITIAL.OLD");
+    if (c.before) c.before();
+    Start();
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    session_->Settle(milliseconds(300));
+    c.change();
+    if (c.stop.empty()) {
+      EXPECT_TRUE(ShowsImage(kOpeningImage, milliseconds(100))) << Difference(kOpeningImage);
+    } else {
+      EXPECT_TRUE(
+          session_->WaitUntil([&] { return session_->ScreenContains(c.stop); }, milliseconds(100)))
+          << "no stop within 0.1 s";
+    }
+    session_.reset();
+    std::filesystem::remove(image);
+  }
 }
 
 TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) {
