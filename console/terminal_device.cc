@@ -1,11 +1,13 @@
 #include "console/terminal_device.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -123,13 +125,32 @@ std::string Capability(const char* name) {
 // of code page 437, so a wrong key rather than nothing.
 constexpr char32_t kNoCharacter = U'\uFFFD';
 
-// The terminal's rows and columns as it reports them.
+// The terminal's rows and columns as it reports them. One that reports a size
+// of 0 x 0 (some pseudo-terminals do) tells nothing of its window, so a
+// request to enlarge it could stand for ever: it is taken to be as big as its
+// terminfo entry says, and at least 80 x 25.
 std::pair<int, int> TerminalSize() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     return {size.ws_row, size.ws_col};
   }
-  return {LINES, COLS};
+  return {std::max(tigetnum("lines"), kRows), std::max(tigetnum("cols"), kColumns)};
+}
+
+// Refuses, before anything is sent to it, a terminal curses cannot draw the
+// register on: one of no known type, or one that cannot move its cursor.
+void CheckTerminalType() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    throw std::runtime_error("cannot drive this terminal (is TERM set?)");
+  }
+  const bool addressable = !Capability("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    const char* const term = std::getenv("TERM");
+    throw std::runtime_error("this terminal (TERM=" + std::string(term != nullptr ? term : "") +
+                             ") cannot move its cursor; the register needs one that can");
+  }
 }
 
 int TimeoutMs(Duration timeout) {
@@ -233,8 +254,12 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   utf8_ = std::strcmp(codeset, "UTF-8") == 0;
   bytes_only_ = std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
   decoder_.SetMetaBit(bytes_only_);
+  CheckTerminalType();
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
+  if (const auto [height, width] = TerminalSize(); height != LINES || width != COLS) {
+    resize_term(height, width);
+  }
   // A size change arrives as a readable descriptor, so the waits on the
   // terminal need no timeout to see it and none is lost between a look and
   // a wait. Curses' own handler for it then never runs.
@@ -429,8 +454,8 @@ TerminalDevice::Wake TerminalDevice::SleepOnTerminal(std::optional<Duration> tim
     signalfd_siginfo signal;
     while (::read(resize_signal_, &signal, sizeof signal) > 0) {
     }
-    const auto [rows, columns] = TerminalSize();
-    resize_term(rows, columns);
+    const auto [height, width] = TerminalSize();
+    resize_term(height, width);
     Resized();
   }
   return ready[2].revents != 0 && ready[0].revents == 0 ? Wake::kFile : Wake::kTerminal;

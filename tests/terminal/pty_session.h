@@ -23,6 +23,9 @@ inline constexpr milliseconds kPatience{10'000};
 struct PtyOptions {
   int rows = 25;
   int columns = 80;
+  // False: the pseudo-terminal reports a size of 0 x 0 (its emulator keeps
+  // the rows and columns above).
+  bool reports_size = true;
   // The program's whole environment.
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   // Signals the program starts out ignoring (as under nohup).

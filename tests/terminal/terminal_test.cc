@@ -572,6 +572,37 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlargedAndTheRegisterGoesOnWhenItIs) 
       session_->WaitForText(1, 1, "Please make this window at least 80 columns by 25 rows."));
 }
 
+TEST_F(TerminalTest, TerminalThatReportsNoSizeIsTakenForOneBigEnough) {
+  PtyOptions no_size;
+  no_size.reports_size = false;
+  Start(no_size);
+  EXPECT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  EXPECT_TRUE(TypeExpectingBells("Q", 2));
+}
+
+TEST_F(TerminalTest, TerminalTheRegisterCannotDriveIsRefusedAndLeftAsItWas) {
+  static const struct {
+    const char* name;
+    std::string_view term;
+    std::string_view message;
+  } kCases[] = {
+      {"no cursor addressing", "dumb",
+       "tillbok: this terminal (TERM=dumb) cannot move its cursor; the register needs one that "
+       "can"},
+      {"unknown type", "no-such-terminal", "tillbok: cannot drive this terminal (is TERM set?)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Start(OnTerminal(c.term));
+    const std::optional<int> status = session_->WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_NE(session_->output().find(c.message), std::string::npos) << session_->output();
+    EXPECT_EQ(session_->output().find('\x1b'), std::string::npos) << "the terminal was set up";
+    ExpectTerminalRestored();
+  }
+}
+
 TEST_F(TerminalTest, WithoutUtf8BoxDrawingUsesTheLineDrawingSetAndTextStaysAscii) {
   // ╔═╗ ║┼║ ╚═╝, é, ☺ and some text.
   WriteBytes(shop_.path() / kOpeningImage,
