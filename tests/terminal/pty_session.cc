@@ -73,9 +73,12 @@ PtySession::PtySession(const std::filesystem::path& program, const std::filesyst
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program_path = program.string();
+  std::vector<std::string> command = options.wrapper;
+  command.push_back(program.string());
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::string folder = dir.string();
-  char* argv[] = {program_path.data(), nullptr};
 
   winsize size{};
   if (options.reports_size) {
@@ -90,7 +93,7 @@ PtySession::PtySession(const std::filesystem::path& program, const std::filesyst
     setrlimit(RLIMIT_CORE, &no_core);
     for (int signal : options.ignored_signals) std::signal(signal, SIG_IGN);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execve(program_path.c_str(), argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

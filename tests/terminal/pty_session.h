@@ -30,6 +30,9 @@ struct PtyOptions {
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   // Signals the program starts out ignoring (as under nohup).
   std::vector<int> ignored_signals;
+  // A program to run it under, with its arguments (strace -o FILE): pid() is
+  // then that program's.
+  std::vector<std::string> wrapper;
 };
 
 // One cell as the emulated terminal shows it. Colours are the terminal's
