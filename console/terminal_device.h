@@ -62,9 +62,9 @@ class FileWatch {
 };
 
 // The register on the user's terminal through curses: the cell model drawn
-// with its code page 437 glyphs and PC colours, keys decoded to PC key
-// values, the terminal's bell, tones on the sound card, the printer `LPT1`
-// and the local date. Made by OpenTerminalDevice; the terminal is restored
+// with its code page 437 glyphs and PC colours, the terminal's bytes read
+// here and decoded to PC key values, the terminal's bell, tones on the sound
+// card, the printer `LPT1` and the local date. Made by OpenTerminalDevice; the terminal is restored
 // when it goes, and on signals and crashes before that.
 class TerminalDevice : public Device {
  public:
@@ -161,8 +161,10 @@ class TerminalDevice : public Device {
 };
 
 // Opens the terminal on standard input and output for the register, with the
-// printer `LPT1` in `data_dir`. Throws std::runtime_error when standard input
-// or output is not a terminal or curses cannot drive it.
+// printer `LPT1` in `data_dir`. Throws std::runtime_error, before anything is
+// sent to the terminal, when standard input or output is not a terminal or
+// curses cannot drive it (a type it does not know, or one that cannot move
+// its cursor).
 std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path& data_dir);
 
 }  // namespace tillbok
