@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -141,28 +142,50 @@ void Console::WriteNumber(std::string_view formatted, LineEnd line_end) {
 
 Key Console::PollKey() {
   Present();
-  return device_.TakeKey();
+  Key key = device_.TakeKey();
+  if (key.empty()) StopIfDisconnected();
+  return key;
+}
+
+void Console::StopIfDisconnected() {
+  if (device_.Disconnected()) FatalStop("Device unavailable");
 }
 
 Key Console::WaitKey() {
   for (;;) {
     if (Key key = PollKey(); !key.empty()) return key;
-    device_.WaitForInput(kKeyWakeInterval);
+    device_.WaitForInput(std::nullopt);
   }
 }
 
 Key Console::WaitKeyOnScreen(std::string_view image_name, Placement placement) {
-  for (;;) {
-    ShowScreen(image_name, placement);
+  const std::filesystem::path path = data_dir_ / image_name;
+  for (bool woke = false;; woke = true) {
+    // Asked before the file is read, so the wait sees any change after it.
+    const bool changed = device_.FileMayHaveChanged(path);
+    // A key already waiting is answered on the image as shown when neither
+    // the file nor the screen has changed since: reading it again would put
+    // the same cells there. After a wake it is read again, whatever woke.
+    if (woke || changed || !StillShows(path, placement)) {
+      ShowScreen(image_name, placement);
+      last_image_ = ShownImage{path, placement, {}};
+      std::ranges::copy(screen_.memory(), last_image_->screen.begin());
+    }
     if (Key key = PollKey(); !key.empty()) return key;
-    device_.WaitForInput(kKeyWakeInterval);
+    device_.WaitForInputOrChange(path);
   }
+}
+
+bool Console::StillShows(const std::filesystem::path& path, Placement placement) const {
+  return last_image_ && last_image_->path == path && last_image_->placement == placement &&
+         std::ranges::equal(screen_.memory(), last_image_->screen);
 }
 
 void Console::Pause(int seconds) {
   Present();
   const Duration deadline = device_.Now() + PauseLength(seconds);
   while (!device_.KeyWaiting()) {
+    StopIfDisconnected();
     const Duration now = device_.Now();
     if (now >= deadline) return;
     device_.WaitForInput(deadline - now);
@@ -240,9 +263,16 @@ void Console::CloseAndEnd(std::string report) {
   screen_.LineEnd();
   screen_.WriteText("Hit any key to return to system");
   Present();
-  device_.Delay(kClosingDelay);
-  device_.DiscardKeys();
-  WaitKey();
+  // A keyboard that has gone gives no key to wait for: the end is at once.
+  if (!device_.Disconnected()) {
+    device_.Delay(kClosingDelay);
+    device_.DiscardKeys();
+    while (!device_.Disconnected()) {
+      Present();
+      if (!device_.TakeKey().empty()) break;
+      device_.WaitForInput(std::nullopt);
+    }
+  }
   screen_.LineEnd();
   Present();
   throw ProgramEnd{kExitFatal, std::move(report)};

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -46,11 +49,13 @@ class Console {
                      LineEnd line_end = LineEnd::kNo);
   void EndLine() { screen_.LineEnd(); }
 
-  // Empty when no key is waiting.
+  // Empty when no key is waiting. Once the keyboard has gone for good (the
+  // terminal hung up) this, WaitKey, WaitKeyOnScreen and Pause stop the program
+  // as FatalStop does, and its closing sequence waits for no key.
   Key PollKey();
   Key WaitKey();
   // Shows the image again before every poll, so a vanished image stops the
-  // program even while it waits.
+  // program even while it waits: the wait ends when the file changes.
   Key WaitKeyOnScreen(std::string_view image_name, Placement placement = Placement::kFromHeader);
   // Waits `seconds` in ticks of the PC clock, or until a key is waiting,
   // which stays for the next read.
@@ -81,16 +86,22 @@ class Console {
 
  private:
   void MoveCursor(int row, int column);
+  void StopIfDisconnected();
+  // True when the screen is as WaitKeyOnScreen last left it with this image.
+  bool StillShows(const std::filesystem::path& path, Placement placement) const;
   [[noreturn]] void CloseAndEnd(std::string report);
 
   Device& device_;
   std::filesystem::path data_dir_;
   TextScreen screen_;
   int printer_column_ = 1;
+  struct ShownImage {
+    std::filesystem::path path;
+    Placement placement;
+    std::array<std::uint8_t, kScreenBytes> screen;
+  };
+  std::optional<ShownImage> last_image_;
 };
-
-// The wait between wake-ups while a screen waits for a key.
-inline constexpr Duration kKeyWakeInterval = std::chrono::milliseconds(100);
 
 // The tones of Chirp, and how long Chirp holds the program (the last two
 // tones may still sound when it returns).

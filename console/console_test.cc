@@ -73,6 +73,21 @@ TEST_F(ConsoleTest, CursorAndColoursSurviveShowingAnImage) {
   EXPECT_EQ(console_->screen().AttributeAt(7, 10), Attribute(14, 1));
 }
 
+// Keys typed together are answered without a wait between them, the file
+// unchanged; the image still goes over whatever was written on it meanwhile,
+// at the place asked for.
+TEST_F(ConsoleTest, WaitKeyOnScreenShowsTheImageBeforeEveryKeyTypedAhead) {
+  Use(Script().Type("abc"));
+  WriteImage("HALF.IMG", 160, 2000, 'H');
+  EXPECT_EQ(console_->WaitKeyOnScreen("HALF.IMG"), "a");
+  console_->PrintAt(2, 1, "written over");
+  EXPECT_EQ(console_->WaitKeyOnScreen("HALF.IMG"), "b");
+  EXPECT_EQ(device_->screen().TextAt(2, 1, 12), std::string(12, 'H'));
+  EXPECT_EQ(console_->WaitKeyOnScreen("HALF.IMG", Placement::kTopLeft), "c");
+  EXPECT_EQ(device_->screen().CharAt(1, 1), 'H');
+  EXPECT_EQ(device_->Now(), Duration{0});
+}
+
 // A pseudo-terminal whose keyboard side has `typed` waiting, unread, in raw
 // mode; the image name can be made a link to its terminal side.
 class WaitingKeys {
@@ -225,6 +240,38 @@ TEST_F(ConsoleTest, FatalStopReportsAtTheCursorDiscardsWaitingKeysAndWaitsForOne
   EXPECT_EQ(screen.TextAt(23, 1, 31), "Hit any key to return to system");
   EXPECT_EQ(screen.AttributeAt(23, 1), Attribute(15, 1));
   EXPECT_EQ(screen.row(), 24);
+}
+
+// A terminal that hangs up can never give the key a wait is for: whatever
+// waits ends the program then, with no closing delay or key, and the key
+// typed after the hang-up is never read.
+TEST_F(ConsoleTest, KeyboardThatGoesEndsEveryWaitAtOnce) {
+  WriteImage("ANY.IMG", 0, 4000, 'C');
+  const struct {
+    const char* name;
+    std::function<void(Console&)> wait;
+    std::string_view report;
+  } kCases[] = {
+      {"WaitKey", [](Console& console) { console.WaitKey(); }, "Device unavailable"},
+      {"WaitKeyOnScreen", [](Console& console) { console.WaitKeyOnScreen("ANY.IMG"); },
+       "Device unavailable"},
+      {"Pause", [](Console& console) { console.Pause(6); }, "Device unavailable"},
+      {"the closing wait of a fatal stop", [](Console& console) { console.FatalStop("Disk full"); },
+       "Disk full"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Use(Script().Wait(milliseconds(1000)).HangUp().Type("1"));
+    try {
+      c.wait(*console_);
+      ADD_FAILURE() << "the wait returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, kExitFatal);
+      EXPECT_EQ(end.report.substr(0, end.report.find(" in ")), c.report);
+    }
+    EXPECT_EQ(device_->Now(), milliseconds(1000));
+    EXPECT_EQ(device_->keys_left(), 1u);
+  }
 }
 
 TEST_F(ConsoleTest, FatalStopReportPiecesWrapAsSeparateItems) {

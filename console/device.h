@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -38,12 +40,25 @@ class Device {
   virtual bool KeyWaiting() = 0;
   // Discards every key already waiting.
   virtual void DiscardKeys() = 0;
+  // True once the keyboard has gone for good (the terminal hung up or was
+  // closed): from then on no key is taken or waiting, even one typed before.
+  virtual bool Disconnected() = 0;
   // Keyboard Caps Lock: while on, letters arrive with their case swapped.
   virtual void SetCapsLock(bool on) = 0;
 
-  // Returns when input may be waiting or `timeout` has passed, whichever is
-  // first; it may also return early for no reason.
-  virtual void WaitForInput(Duration timeout) = 0;
+  // Returns when input may be waiting, or once `timeout` has passed when one
+  // is given (without one it may sleep for ever); it may also return early
+  // for no reason.
+  virtual void WaitForInput(std::optional<Duration> timeout) = 0;
+  // Watches the file at `path` for being written, removed, renamed or made
+  // again, in place of any file watched before. True when it may have changed
+  // since the last call on it: always on the first, and whenever the device
+  // cannot watch it. Call it before the file is read, so that no change after
+  // the reading is missed.
+  virtual bool FileMayHaveChanged(const std::filesystem::path& path) = 0;
+  // WaitForInput without a timeout that also returns when the file at `path`,
+  // watched by FileMayHaveChanged, may have changed.
+  virtual void WaitForInputOrChange(const std::filesystem::path& path) = 0;
   // Waits `length` whatever the keyboard does.
   virtual void Delay(Duration length) = 0;
   // A monotonic clock.

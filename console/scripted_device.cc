@@ -28,6 +28,12 @@ Script& Script::Then(std::function<void()> action) {
   return *this;
 }
 
+Script& Script::HangUp() {
+  steps_.push_back(Step{Key(), pending_delay_, nullptr, true});
+  pending_delay_ = Duration{0};
+  return *this;
+}
+
 ScriptedDevice::ScriptedDevice(Script script, CalendarDate today)
     : script_(std::move(script)), today_(today) {}
 
@@ -38,20 +44,31 @@ void ScriptedDevice::Present(const TextScreen& screen) {
 
 std::optional<Duration> ScriptedDevice::NextArrival() {
   auto& steps = script_.steps();
-  while (!steps.empty() && steps.front().action) {
+  while (!disconnected_ && !steps.empty() && (steps.front().action || steps.front().hang_up)) {
     const Duration due = last_taken_ + steps.front().delay;
     if (due > now_) return due;  // the clock runs on to the action first
-    auto action = std::move(steps.front().action);
+    Script::Step step = std::move(steps.front());
     steps.pop_front();
     last_taken_ = now_;
-    action();
+    if (step.hang_up) {
+      disconnected_ = true;
+    } else {
+      step.action();
+      ++actions_run_;
+    }
   }
-  if (steps.empty()) return std::nullopt;
+  if (disconnected_ || steps.empty()) return std::nullopt;
   return last_taken_ + steps.front().delay;
+}
+
+bool ScriptedDevice::Disconnected() {
+  NextArrival();
+  return disconnected_;
 }
 
 Key ScriptedDevice::TakeKey() {
   const std::optional<Duration> arrival = NextArrival();
+  if (disconnected_) return Key();
   if (!arrival) throw ScriptEnded{};
   if (*arrival > now_) return Key();
   Key key = std::move(script_.steps().front().key);
@@ -72,13 +89,26 @@ void ScriptedDevice::DiscardKeys() {
   }
 }
 
-void ScriptedDevice::WaitForInput(Duration timeout) {
+void ScriptedDevice::WaitForInput(std::optional<Duration> timeout) {
   const std::optional<Duration> arrival = NextArrival();
+  if (disconnected_) return;
   if (!arrival) {
-    now_ += timeout;  // nothing more will come: the wait runs its time
+    // Nothing more will come: a timed wait runs its time, and after one
+    // without a timeout the next look for a key ends the script.
+    if (timeout) now_ += *timeout;
   } else if (*arrival > now_) {
-    now_ = std::min(*arrival, now_ + timeout);
+    now_ = timeout ? std::min(*arrival, now_ + *timeout) : *arrival;
   }
+}
+
+bool ScriptedDevice::FileMayHaveChanged(const std::filesystem::path& path) {
+  NextArrival();
+  const bool changed =
+      path != watched_ || now_ != watched_at_ || actions_run_ != watched_after_actions_;
+  watched_ = path;
+  watched_at_ = now_;
+  watched_after_actions_ = actions_run_;
+  return changed;
 }
 
 void ScriptedDevice::PlayTones(std::span<const Tone> tones) {
@@ -101,8 +131,8 @@ bool ScriptedDevice::SendToPrinter(std::string_view bytes) {
 
 std::size_t ScriptedDevice::keys_left() const {
   const auto& steps = script_.steps();
-  return static_cast<std::size_t>(
-      std::count_if(steps.begin(), steps.end(), [](const Script::Step& s) { return !s.action; }));
+  return static_cast<std::size_t>(std::count_if(
+      steps.begin(), steps.end(), [](const Script::Step& s) { return !s.action && !s.hang_up; }));
 }
 
 }  // namespace tillbok

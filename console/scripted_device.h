@@ -32,11 +32,14 @@ class Script {
   // Runs `action` (delete a file, fill a disk) at this place of the script,
   // after the delay of a Wait before it.
   Script& Then(std::function<void()> action);
+  // The terminal goes away here: the keys after this place are never taken.
+  Script& HangUp();
 
   struct Step {
-    Key key;  // empty for an action
+    Key key;  // empty for an action or the hang-up
     Duration delay{0};
     std::function<void()> action;
+    bool hang_up = false;
   };
   std::deque<Step>& steps() { return steps_; }
   const std::deque<Step>& steps() const { return steps_; }
@@ -56,8 +59,13 @@ class ScriptedDevice : public Device {
   Key TakeKey() override;
   bool KeyWaiting() override;
   void DiscardKeys() override;
+  bool Disconnected() override;
   void SetCapsLock(bool on) override { caps_lock_ = on; }
-  void WaitForInput(Duration timeout) override;
+  void WaitForInput(std::optional<Duration> timeout) override;
+  // Any file may have changed once the clock has moved or an action of the
+  // script has run.
+  bool FileMayHaveChanged(const std::filesystem::path& path) override;
+  void WaitForInputOrChange(const std::filesystem::path&) override { WaitForInput(std::nullopt); }
   void Delay(Duration length) override { now_ += length; }
   Duration Now() override { return now_; }
   void Bell() override { bells_.push_back(now_); }
@@ -96,6 +104,12 @@ class ScriptedDevice : public Device {
   CalendarDate today_;
   Duration now_{0};
   Duration last_taken_{0};
+  bool disconnected_ = false;
+  int actions_run_ = 0;
+  // At the last FileMayHaveChanged.
+  std::filesystem::path watched_;
+  Duration watched_at_{-1};
+  int watched_after_actions_ = 0;
   bool caps_lock_ = false;
   TextScreen screen_;
   int presents_ = 0;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "console/device.h"
 #include "console/printer_port.h"
@@ -16,10 +21,50 @@ struct screen;  // curses' SCREEN
 
 namespace tillbok {
 
+// Tells when one file may have changed, through inotify on the file and on its
+// folder: written (once the writer has closed it, or has written nothing more
+// for a moment, so a file half rewritten is not taken for the new one),
+// removed, renamed, renamed over, made again or given other permissions.
+class FileWatch {
+ public:
+  FileWatch();
+  ~FileWatch();
+  FileWatch(const FileWatch&) = delete;
+  FileWatch& operator=(const FileWatch&) = delete;
+
+  // Watches `path` in place of the file watched before; it counts as changed.
+  void Watch(const std::filesystem::path& path);
+  const std::filesystem::path& path() const { return path_; }
+  // Readable when something may have happened: poll it, then TakeChanges.
+  int descriptor() const { return fd_; }
+  // True when the file may have changed since the last call, and always while
+  // the watch cannot tell (no inotify, or a folder that cannot be watched).
+  bool TakeChanges();
+  // As TakeChanges, but the change is still there for the next call.
+  bool Changed();
+  bool sure() const { return fd_ >= 0 && folder_ >= 0 && file_sure_; }
+  // When a write still going on will count as finished, if one is.
+  std::optional<Duration> WriteSettles() const;
+
+ private:
+  void WatchFile();
+  void ReadEvents();
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  std::string name_;
+  int folder_ = -1;
+  int file_ = -1;
+  // The file is watched, or is missing and its folder watched for it.
+  bool file_sure_ = false;
+  bool changed_ = false;
+  std::optional<Duration> last_write_;
+};
+
 // The register on the user's terminal through curses: the cell model drawn
-// with its code page 437 glyphs and PC colours, keys decoded to PC key
-// values, the terminal's bell, tones on the sound card, the printer `LPT1`
-// and the local date. Made by OpenTerminalDevice; the terminal is restored
+// with its code page 437 glyphs and PC colours, the terminal's bytes read
+// here and decoded to PC key values, the terminal's bell, tones on the sound
+// card, the printer `LPT1` and the local date. Made by OpenTerminalDevice; the terminal is restored
 // when it goes, and on signals and crashes before that.
 class TerminalDevice : public Device {
  public:
@@ -34,10 +79,19 @@ class TerminalDevice : public Device {
   Key TakeKey() override;
   bool KeyWaiting() override;
   void DiscardKeys() override;
+  bool Disconnected() override { return gone_; }
   void SetCapsLock(bool on) override { decoder_.SetCapsLock(on); }
-  void WaitForInput(Duration timeout) override;
+  // The waits sleep on the terminal, its size changes and the watched file,
+  // with no timeout of their own: a waiting screen makes no system call.
+  void WaitForInput(std::optional<Duration> timeout) override;
+  bool FileMayHaveChanged(const std::filesystem::path& path) override;
+  void WaitForInputOrChange(const std::filesystem::path& path) override;
   void Delay(Duration length) override;
   Duration Now() override;
+  // Bells ring at least 200 ms apart, so terminals do not merge them. With no
+  // further key waiting the program waits out that gap; with keys waiting it
+  // goes on to them and the bell rings on its time meanwhile, at most two
+  // being owed, so a burst of refused keys is answered as fast as it comes.
   void Bell() override;
   void PlayTones(std::span<const Tone> tones) override { speaker_.Play(tones); }
   bool SendToPrinter(std::string_view bytes) override { return printer_.Send(bytes); }
@@ -47,20 +101,42 @@ class TerminalDevice : public Device {
   friend std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path&);
   explicit TerminalDevice(const std::filesystem::path& data_dir);
 
-  // Reads everything the terminal has sent into the key decoder.
+  // Reads everything the terminal has sent into the key decoder, and gives up
+  // a sequence held past the escape delay.
   void Pump();
+  // Bytes of the terminal in the locale's encoding.
+  void Decode(std::string_view bytes);
+  enum class Wake { kTerminal, kFile, kTimeout };
+  // Until the terminal sends something or reports a new size (which is then
+  // taken), the watched file may have changed when `watch` is on, or
+  // `timeout` passes; never times out without one.
+  Wake SleepOnTerminal(std::optional<Duration> timeout, bool watch = false);
+  // `timeout`, or less when an owed bell or a held key sequence is due first.
+  std::optional<Duration> DueBy(std::optional<Duration> timeout);
   void Resized();
   bool TooSmall() const;
   void ShowEnlargeRequest();
   void Draw();
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   void UpdateUndoBytes();
+  // One owed bell, if the last rang long enough ago to be heard apart.
+  void RingOwedBell();
 
   TerminalRestore restore_;  // first: armed before curses changes anything
   struct screen* curses_ = nullptr;
   PrinterPort printer_;
   Speaker speaker_;
   KeyDecoder decoder_;
+  // The state of a character whose bytes are still coming.
+  std::mbstate_t shift_{};
+  bool in_character_ = false;
+  // Hung up or closed: nothing more is read, drawn or rung.
+  bool gone_ = false;
+  // Readable when the terminal's size has changed (SIGWINCH, held back from
+  // delivery while the device lives).
+  int resize_signal_ = -1;
+  sigset_t mask_before_{};
+  FileWatch watch_;
   bool utf8_ = false;
   // A locale of 7-bit ASCII: input is read as bytes, the meta bit as Alt.
   bool bytes_only_ = false;
@@ -78,11 +154,17 @@ class TerminalDevice : public Device {
   bool enlarge_request_shown_ = false;
 
   Duration last_bell_{-std::chrono::hours(1)};
+  // Bells asked for and not yet rung.
+  int owed_bells_ = 0;
+  // When the terminal last sent something.
+  Duration last_input_{0};
 };
 
 // Opens the terminal on standard input and output for the register, with the
-// printer `LPT1` in `data_dir`. Throws std::runtime_error when standard input
-// or output is not a terminal or curses cannot drive it.
+// printer `LPT1` in `data_dir`. Throws std::runtime_error, before anything is
+// sent to the terminal, when standard input or output is not a terminal or
+// curses cannot drive it (a type it does not know, or one that cannot move
+// its cursor).
 std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path& data_dir);
 
 }  // namespace tillbok

@@ -16,6 +16,9 @@ namespace {
 constexpr char32_t kEscape = 0x1B;
 constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kMetaBit = 0x80;
+// The most characters a sequence may hold: the longest key sequence or mouse
+// report is well under half of it.
+constexpr std::size_t kLongestSequence = 32;
 
 // The final byte of a key's CSI or SS3 sequence. "E" is the keypad's 5 with
 // Num Lock off (xterm, VTE); "P" to "S" are F1 to F4.
@@ -93,37 +96,50 @@ std::optional<Held> HeldFor(int modifier) {
   return Held::kNone;
 }
 
-// The key of a complete CSI or SS3 sequence; empty when it has none.
-Key SequenceKey(bool csi, std::string_view parameter_text, char final_byte) {
+// The key of a complete CSI or SS3 sequence: empty for one that is known but
+// gives no PC key, nothing for one the decoder does not know.
+std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text, char final_byte) {
   const std::optional<Parameters> parameters = ParseParameters(parameter_text);
-  if (!parameters) return Key();
+  if (!parameters) {
+    // An SGR mouse report, which the register never asks for but a terminal
+    // left in that mode sends.
+    const bool mouse = csi && parameter_text.starts_with('<') && (final_byte | 0x20) == 'm';
+    return mouse ? std::optional<Key>(Key()) : std::nullopt;
+  }
   const auto [first, second] = parameters->values;
   for (const auto& letter : kLetterKeys) {
     if (letter.final_byte != final_byte) continue;
     // "1;5", or from older terminals the modifier alone.
     const int modifier = parameters->count < 2 ? first : first == 1 ? second : 0;
     const std::optional<Held> held = HeldFor(modifier);
-    return held ? PcKeyValue(letter.key, *held) : Key();
+    if (!held) return std::nullopt;
+    return PcKeyValue(letter.key, *held);
   }
   if (!csi) {
     const std::size_t at = kKeypadFinals.find(final_byte);
-    if (parameters->count != 0 || at == std::string_view::npos) return Key();
+    if (parameters->count != 0 || at == std::string_view::npos) return std::nullopt;
     return Key(1, kKeypadCharacters[at]);
   }
   if (final_byte == '~' && parameters->count != 0) {
     for (const auto& tilde : kTildeKeys) {
       if (tilde.number != first) continue;
-      if (tilde.held != Held::kNone) return second == 1 ? PcKeyValue(tilde.key, tilde.held) : Key();
+      if (tilde.held != Held::kNone) {
+        if (second != 1) return std::nullopt;
+        return PcKeyValue(tilde.key, tilde.held);
+      }
       const std::optional<Held> held = HeldFor(second);
-      return held ? PcKeyValue(tilde.key, *held) : Key();
+      if (!held) return std::nullopt;
+      return PcKeyValue(tilde.key, *held);
     }
-    return Key();
+    // The marks around a paste, from a terminal left in that mode.
+    if (parameters->count == 1 && (first == 200 || first == 201)) return Key();
+    return std::nullopt;
   }
-  if (parameters->count != 0) return Key();
+  if (parameters->count != 0) return std::nullopt;
   if (final_byte == 'Z') return Key(kBackTabKey);
   // The Linux console's keypad 5 with Num Lock off.
   if (final_byte == 'G') return PcKeyValue(PcKey::kCentre, Held::kNone);
-  return Key();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -145,13 +161,24 @@ void KeyDecoder::FeedCharacter(char32_t character) {
       Sequence(character);
       return;
     case State::kLinuxFunction:
-      state_ = State::kGround;
       if (character >= 'A' && character <= 'E') {
         Deliver(FunctionKey(static_cast<int>(character - 'A') + 1));
+      } else if (character >= 0x40 && character <= 0x7E) {
+        Deliver(Key(kUnknownKey));
+      } else {
+        Replay();
+        FeedCharacter(character);
+        return;
       }
+      state_ = State::kGround;
+      held_.clear();
       return;
     case State::kMouse:
-      if (--mouse_bytes_left_ == 0) state_ = State::kGround;
+      held_.push_back(character);
+      if (--mouse_bytes_left_ == 0) {
+        state_ = State::kGround;
+        held_.clear();
+      }
       return;
   }
 }
@@ -159,6 +186,7 @@ void KeyDecoder::FeedCharacter(char32_t character) {
 void KeyDecoder::Ground(char32_t character) {
   if (character == kEscape) {
     state_ = State::kEscape;
+    held_.assign(1, character);
   } else if (character == '\r' || character == '\n') {
     Deliver(Key(1, kEnterCode));
   } else if (character == kDelete || character == '\b') {
@@ -179,45 +207,64 @@ void KeyDecoder::Ground(char32_t character) {
 void KeyDecoder::Escaped(char32_t character) {
   if (character == '[' || character == 'O') {
     state_ = character == '[' ? State::kCsi : State::kSs3;
-    parameters_.clear();
+    held_.push_back(character);
   } else if (character == kEscape) {
     // The first was the Escape key; this one may begin a sequence.
     Deliver(Key(1, kEscapeCode));
   } else {
     // Alt with a key; a key the PC has no Alt code for is dropped with it.
     state_ = State::kGround;
+    held_.clear();
     Deliver(AltKeyValue(character));
   }
 }
 
 void KeyDecoder::Sequence(char32_t character) {
   const bool csi = state_ == State::kCsi;
-  if (csi && parameters_.empty() && character == '[') {
+  const bool first = held_.size() == 2;
+  if (csi && first && character == '[') {
     state_ = State::kLinuxFunction;
-  } else if (csi && parameters_.empty() && character == 'M') {
+    held_.push_back(character);
+  } else if (csi && first && character == 'M') {
     state_ = State::kMouse;  // X10 mouse report: three bytes follow
     mouse_bytes_left_ = 3;
+    held_.push_back(character);
   } else if (character >= 0x20 && character <= 0x3F) {
-    parameters_.push_back(static_cast<char>(character));
+    held_.push_back(character);
+    // Far longer than any key's parameters: typed text, not a sequence.
+    if (held_.size() > kLongestSequence) Replay();
   } else if (character >= 0x40 && character <= 0x7E) {
+    const std::string parameters(held_.begin() + 2, held_.end());
     state_ = State::kGround;
-    Deliver(SequenceKey(csi, parameters_, static_cast<char>(character)));
+    held_.clear();
+    const std::optional<Key> key = SequenceKey(csi, parameters, static_cast<char>(character));
+    Deliver(key ? *key : Key(kUnknownKey));
   } else {
-    // Not a sequence after all: drop what was read, keep the character.
-    state_ = State::kGround;
-    Ground(character);
+    // Not a sequence after all: what was read is keys, and so is this.
+    Replay();
+    FeedCharacter(character);
   }
 }
 
-void KeyDecoder::EndOfInput() {
+void KeyDecoder::Replay() {
+  const std::u32string held = std::move(held_);
+  held_.clear();
+  state_ = State::kGround;
+  Deliver(Key(1, kEscapeCode));
+  for (std::size_t i = 1; i < held.size(); ++i) FeedCharacter(held[i]);
+}
+
+void KeyDecoder::GiveUp() {
   if (state_ == State::kEscape) {
     Deliver(Key(1, kEscapeCode));
-  } else if ((state_ == State::kCsi || state_ == State::kSs3) && parameters_.empty()) {
-    Deliver(AltKeyValue(state_ == State::kCsi ? U'[' : U'O'));
-  } else {
-    return;  // the rest of a longer sequence may come with the next read
+  } else if ((state_ == State::kCsi || state_ == State::kSs3) && held_.size() == 2) {
+    Deliver(AltKeyValue(held_[1]));
+  } else if (state_ != State::kGround) {
+    Replay();
+    return;
   }
   state_ = State::kGround;
+  held_.clear();
 }
 
 Key KeyDecoder::TakeKey() {
@@ -229,6 +276,7 @@ Key KeyDecoder::TakeKey() {
 
 void KeyDecoder::Clear() {
   keys_.clear();
+  held_.clear();
   state_ = State::kGround;
 }
 

@@ -12,14 +12,20 @@ namespace tillbok {
 // sequences included: the cursor, editing, function and keypad keys of
 // xterm, VTE, tmux, the VT220 and the Linux console in either keypad mode,
 // with the xterm modifier parameters, and Alt as an Escape before the key.
-// A sequence without a PC key is dropped whole, as are mouse reports.
+// A sequence it knows but a PC has no key for (Alt with the keypad's 5) is
+// dropped whole, as are mouse reports and paste marks; a complete sequence it
+// does not know is kUnknownKey, which every screen refuses.
 class KeyDecoder {
  public:
   // A Unicode code point. One outside code page 437 is kUnknownKey.
   void FeedCharacter(char32_t character);
-  // Nothing more is waiting: an Escape that nothing followed is the Escape
-  // key itself, and one followed by "[" or "O" alone is Alt with that key.
-  void EndOfInput();
+  // True while the start of a sequence is held for the rest of it.
+  bool Holding() const { return state_ != State::kGround; }
+  // Nothing followed what is held within the escape delay: an Escape alone is
+  // the Escape key, and one with "[" or "O" alone is Alt with that key (one
+  // key press sends both at once). Anything longer is delivered as the keys
+  // typed: Escape, "[", then each character after it.
+  void GiveUp();
 
   // While on, letters are delivered with their case swapped.
   void SetCapsLock(bool on) { caps_lock_ = on; }
@@ -41,10 +47,12 @@ class KeyDecoder {
   void Ground(char32_t character);
   void Escaped(char32_t character);
   void Sequence(char32_t character);
-  void FinishSequence(char final_byte);
+  // What is held was no key sequence: each of its characters as a key.
+  void Replay();
 
   State state_ = State::kGround;
-  std::string parameters_;  // of the CSI or SS3 sequence being read
+  // Every character of the sequence in progress, its Escape first.
+  std::u32string held_;
   int mouse_bytes_left_ = 0;
   bool caps_lock_ = false;
   bool meta_bit_ = false;

@@ -18,9 +18,10 @@ std::u32string AltEach(std::u32string_view typed) {
   return sent;
 }
 
+// Feeds `typed`, then lets the escape delay pass.
 std::vector<Key> Decode(KeyDecoder& decoder, std::u32string_view typed) {
   for (char32_t c : typed) decoder.FeedCharacter(c);
-  decoder.EndOfInput();
+  decoder.GiveUp();
   std::vector<Key> keys;
   while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
   return keys;
@@ -190,17 +191,22 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
        {K(ArrowLeft), "3"}},
       // Dropped whole: nothing of them arrives as keys.
       {"alt+keypad 5, which a PC does not deliver", U"\x1b[1;3E", false, {}},
-      {"modifier beyond meta", U"\x1b[1;17D", false, {}},
-      {"three parameters", U"\x1b[1;5;3D", false, {}},
-      {"modifier on a keypad digit", U"\x1bO5p", false, {}},
-      {"linux console shift+F3 with a modifier", U"\x1b[25;5~", false, {}},
-      {"key with its code as the parameter", U"\x1b[97;5u", false, {}},
       {"alt with a character no PC key types", U"\x1b\u00e9", false, {}},
-      {"unknown tilde key", U"\x1b[99~", false, {}},
-      {"bracketed paste start", U"\x1b[200~", false, {}},
+      {"bracketed paste marks", U"\x1b[200~\x1b[201~", false, {}},
       {"SGR mouse report", U"\x1b[<0;10;5M", false, {}},
+      {"SGR mouse release", U"\x1b[<0;10;5m", false, {}},
       {"X10 mouse report, then a key", U"\x1b[M !!x", false, {"x"}},
-      {"unknown application key", U"\x1bOz", false, {}},
+      // Complete but unknown: one wrong key each.
+      {"modifier beyond meta", U"\x1b[1;17D", false, {K(kUnknownKey)}},
+      {"three parameters", U"\x1b[1;5;3D", false, {K(kUnknownKey)}},
+      {"modifier on a keypad digit", U"\x1bO5p", false, {K(kUnknownKey)}},
+      {"linux console shift+F3 with a modifier", U"\x1b[25;5~", false, {K(kUnknownKey)}},
+      {"key with its code as the parameter", U"\x1b[97;5u", false, {K(kUnknownKey)}},
+      {"unknown tilde key", U"\x1b[99~", false, {K(kUnknownKey)}},
+      {"unknown tilde key, then a key", U"\x1b[99~Q", false, {K(kUnknownKey), "Q"}},
+      {"private marker", U"\x1b[?1;2c", false, {K(kUnknownKey)}},
+      {"unknown application key", U"\x1bOz", false, {K(kUnknownKey)}},
+      {"unknown linux console function key", U"\x1b[[Z", false, {K(kUnknownKey)}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -220,10 +226,61 @@ TEST(KeyDecoderTest, WithTheMetaBitCharactersAbove127AreAltWithTheCharacterBelow
   EXPECT_EQ(Decode(decoder, U"\u00e9\u00f8"), (std::vector<Key>{"\x82", K(kUnknownKey)}));
 }
 
-TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsStillOneKey) {
+// Whatever came after the Escape is typed text once it cannot be a key
+// sequence: when a character ends it that no sequence holds, when it grows
+// past any sequence's length, or when the escape delay passes.
+TEST(KeyDecoderTest, SequenceThatIsNoKeyIsDeliveredAsTheKeysTyped) {
+  static const struct {
+    const char* name;
+    std::u32string typed;
+    std::vector<Key> keys;
+  } kCases[] = {
+      {"digits and Enter after Escape [", U"\x1b[0.08\r", {"\x1b", "[", "0", ".", "0", "8", "\r"}},
+      {"blanks and semicolons after Escape [",
+       U"\x1b[1; 2\t",
+       {"\x1b", "[", "1", ";", " ", "2", "\t"}},
+      {"digit after Escape O, then the delay", U"\x1bO1", {"\x1b", "O", "1"}},
+      {"parameters, then the delay", U"\x1b[1;", {"\x1b", "[", "1", ";"}},
+      {"Escape inside a sequence begins the next",
+       U"\x1b[1\x1b[D",
+       {"\x1b", "[", "1", K(ArrowLeft)}},
+      {"linux console function key broken off", U"\x1b[[1", {"\x1b", "[", "[", "1"}},
+      {"X10 mouse report cut short", U"\x1b[M!", {"\x1b", "[", "M", "!"}},
+      {"euro sign after Escape [", U"\x1b[1€", {"\x1b", "[", "1", K(kUnknownKey)}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    EXPECT_EQ(Decode(decoder, c.typed), c.keys);
+  }
   KeyDecoder decoder;
-  EXPECT_TRUE(Decode(decoder, U"\x1b[1;").empty());
-  EXPECT_EQ(Decode(decoder, U"2C"), (std::vector<Key>{K(ArrowRight)}));
+  const std::u32string digits(40, U'7');
+  std::vector<Key> expected = {"\x1b", "["};
+  expected.insert(expected.end(), digits.size(), "7");
+  EXPECT_EQ(Decode(decoder, U"\x1b[" + digits), expected) << "a long run of digits";
+}
+
+TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsStillOneKeyWithinTheDelay) {
+  static const struct {
+    const char* name;
+    std::u32string first;
+    std::u32string rest;
+    Key key;
+  } kCases[] = {
+      {"after the parameters", U"\x1b[1;", U"2C", K(ArrowRight)},
+      {"after Escape [", U"\x1b[", U"D", K(ArrowLeft)},
+      {"after Escape O", U"\x1bO", U"p", "0"},
+      {"after Escape", U"\x1b", U"[A", K(kArrowUp)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    for (char32_t ch : c.first) decoder.FeedCharacter(ch);
+    EXPECT_TRUE(decoder.Holding());
+    EXPECT_FALSE(decoder.HasKey());
+    EXPECT_EQ(Decode(decoder, c.rest), (std::vector<Key>{c.key}));
+    EXPECT_FALSE(decoder.Holding());
+  }
 }
 
 TEST(KeyDecoderTest, CapsLockAppliesToKeysDecodedAfterItChanges) {

@@ -73,13 +73,18 @@ PtySession::PtySession(const std::filesystem::path& program, const std::filesyst
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program_path = program.string();
+  std::vector<std::string> command = options.wrapper;
+  command.push_back(program.string());
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::string folder = dir.string();
-  char* argv[] = {program_path.data(), nullptr};
 
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  if (options.reports_size) {
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+  }
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -88,7 +93,7 @@ PtySession::PtySession(const std::filesystem::path& program, const std::filesyst
     setrlimit(RLIMIT_CORE, &no_core);
     for (int signal : options.ignored_signals) std::signal(signal, SIG_IGN);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execve(program_path.c_str(), argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -117,12 +122,16 @@ void PtySession::HangUp() {
 }
 
 void PtySession::Type(std::string_view bytes) {
+  auto last_progress = std::chrono::steady_clock::now();
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      last_progress = std::chrono::steady_clock::now();
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
       throw std::runtime_error("cannot type to the program");
+    } else if (std::chrono::steady_clock::now() - last_progress > kPatience) {
+      throw std::runtime_error("the program has stopped reading its keys");
     } else {
       Read(milliseconds(10));  // let the program drain its input
     }

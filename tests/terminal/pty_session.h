@@ -23,10 +23,16 @@ inline constexpr milliseconds kPatience{10'000};
 struct PtyOptions {
   int rows = 25;
   int columns = 80;
+  // False: the pseudo-terminal reports a size of 0 x 0 (its emulator keeps
+  // the rows and columns above).
+  bool reports_size = true;
   // The program's whole environment.
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   // Signals the program starts out ignoring (as under nohup).
   std::vector<int> ignored_signals;
+  // A program to run it under, with its arguments (strace -o FILE): pid() is
+  // then that program's.
+  std::vector<std::string> wrapper;
 };
 
 // One cell as the emulated terminal shows it. Colours are the terminal's
@@ -55,6 +61,8 @@ class PtySession {
 
   pid_t pid() const { return pid_; }
 
+  // Throws std::runtime_error when the program takes none of the bytes for
+  // kPatience.
   void Type(std::string_view bytes);
   // Changes the terminal's size as a window manager would (the program gets
   // SIGWINCH).

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -229,10 +231,63 @@ TEST_F(TerminalTest, UnchangedScreenIsNotWrittenAgain) {
   Start();
   ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
   session_->Settle();
-  // The image is read again ten times a second meanwhile.
+  // Nothing wakes the register meanwhile, and nothing is drawn again.
   const std::size_t written = session_->output().size();
   session_->Read(milliseconds(1500));
   EXPECT_EQ(session_->output().size(), written);
+}
+
+// The opening screen sleeps until its image changes, and then shows it again
+// at once: a new drawing, or the stop for one that is gone or cut short.
+TEST_F(TerminalTest, ChangedOpeningImageIsShownOrStopsTheProgramAtOnce) {
+  const std::filesystem::path image = shop_.path() / kOpeningImage;
+  const std::string new_image = ImageOf("A new opening screen");
+  TempDir elsewhere;
+  const std::filesystem::path linked = elsewhere.path() / "LINKED.IMG";
+  const struct {
+    const char* name;
+    std::function<void()> before;  // before the start
+    std::function<void()> change;
+    std::string_view stop;  // empty: the new image is shown
+  } kCases[] = {
+      {"removed", nullptr, [&] { std::filesystem::remove(image); }, "File not found"},
+      {"renamed away", nullptr,
+       [&] { std::filesystem::rename(image, shop_.path() / "INITIAL.OLD"); }, "File not found"},
+      {"cut short in place", nullptr,
+       [&] { WriteBytes(image, new_image.substr(0, kImageHeaderBytes + 480)); }, "Bad file mode"},
+      {"rewritten in place", nullptr, [&] { WriteBytes(image, new_image); }, ""},
+      {"renamed over", nullptr,
+       [&] {
+         WriteBytes(shop_.path() / "NEW.TMP", new_image);
+         std::filesystem::rename(shop_.path() / "NEW.TMP", image);
+       },
+       ""},
+      {"rewritten in the folder a link leads to",
+       [&] {
+         std::filesystem::rename(image, linked);
+         std::filesystem::create_symlink(linked, image);
+       },
+       [&] { WriteBytes(linked, new_image); }, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CopyFiles(TILLBOK_SCREENS_DIR, shop_.path());
+    std::filesystem::remove(shop_.path() / "INITIAL.OLD");
+    if (c.before) c.before();
+    Start();
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    session_->Settle(milliseconds(300));
+    c.change();
+    if (c.stop.empty()) {
+      EXPECT_TRUE(ShowsImage(kOpeningImage, milliseconds(100))) << Difference(kOpeningImage);
+    } else {
+      EXPECT_TRUE(
+          session_->WaitUntil([&] { return session_->ScreenContains(c.stop); }, milliseconds(100)))
+          << "no stop within 0.1 s";
+    }
+    session_.reset();
+    std::filesystem::remove(image);
+  }
 }
 
 TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) {
@@ -251,8 +306,9 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
       {"Ctrl+C", "\x03", 2},
       {"e acute, a code page letter", "é", 2},
       {"euro sign, outside the code page", "€", 2},
-      // Dropped whole: only the Q after them beeps.
-      {"unknown sequence", "\x1b[99~Q", 2},
+      // A sequence the register does not know is one wrong key.
+      {"unknown sequence", "\x1b[99~Q", 4},
+      // Dropped whole: only the Q after it beeps.
       {"mouse report", "\x1b[<0;10;5MQ", 2},
       {"two keys in one read", "QQ", 4},
   };
@@ -263,6 +319,42 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
         << c.name << ": " << session_->bells() << " bells in all";
   }
   EXPECT_TRUE(Difference(kOpeningImage).empty()) << Difference(kOpeningImage);
+}
+
+// Each refused key beeps twice, but a burst of them is answered as fast as
+// it comes: once 200 ms of bells apart held the program for every key, so 50
+// keys took 20 s and a paste hours. Hang guards, not measurements (those are
+// in bench/key_burst_measure.cc).
+TEST_F(TerminalTest, BurstOfWrongKeysOnTheOpeningScreenIsAnsweredAsItComes) {
+  static const struct {
+    const char* name;
+    std::size_t keys;
+    milliseconds guard;
+  } kCases[] = {
+      {"50 typed ahead", 50, milliseconds(2000)},
+      {"a paste of 100,000 characters", 100'000, milliseconds(10'000)},
+  };
+  // Letters, blanks and punctuation: none of them a choice.
+  constexpr std::string_view kText = "Paste of wrong keys, QqXx! ";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    std::string keys;
+    while (keys.size() < c.keys) keys += kText;
+    keys.resize(c.keys);
+    const auto start = std::chrono::steady_clock::now();
+    // In pieces a pseudo-terminal takes whole, the program reading meanwhile.
+    for (std::size_t at = 0; at < keys.size(); at += 1024) {
+      session_->Type(std::string_view(keys).substr(at, 1024));
+    }
+    session_->Type("1");
+    const auto left = c.guard - std::chrono::duration_cast<milliseconds>(
+                                    std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(ShowsImage(kMenuImage, std::max(left, milliseconds(0))))
+        << "not at the main menu in " << c.guard.count() << " ms";
+    EXPECT_GE(session_->bells(), 1) << "the burst was not heard";
+  }
 }
 
 TEST_F(TerminalTest, ChoicesOnTheOpeningScreenLeadOnWithoutABeep) {
@@ -321,6 +413,24 @@ TEST_F(TerminalTest, KeypadTypesTheTaxRate) {
     EXPECT_TRUE(session_->WaitUntil([&] { return ReadBytes(tax_file) == StoredRate(0.08); }));
     EXPECT_EQ(session_->bells(), 0);
   }
+}
+
+// Alt+[ sends Escape and "[" on many terminals, the start of a key sequence
+// that digits could go on: the digits typed after it are the clerk's all the
+// same, and the line is refused as any line that is no number.
+TEST_F(TerminalTest, DigitsAfterEscapeBracketAtTheRatePromptAreKept) {
+  const std::filesystem::path tax_file = shop_.path() / "TAX.REC";
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  session_->Type("2");
+  ASSERT_TRUE(ShowsImage(kTaxImage)) << Difference(kTaxImage);
+  session_->Type("2");
+  session_->Type("\x1b[0.08\r");
+  EXPECT_TRUE(session_->WaitUntil([&] { return session_->ScreenContains("Redo from start"); }));
+  EXPECT_TRUE(session_->ScreenContains("? [0.08"));
+  EXPECT_FALSE(std::filesystem::exists(tax_file)) << "a rate was stored";
+  session_->Type("0.08\r");
+  EXPECT_TRUE(session_->WaitUntil([&] { return ReadBytes(tax_file) == StoredRate(0.08); }));
 }
 
 TEST_F(TerminalTest, KeypadThreeOnTheMainMenuOpensTheInformationScreen) {
@@ -412,16 +522,25 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
   }
 }
 
+// Rather than finding input ready for ever and spinning, or answering the
+// keys typed before the hang-up first: the end of a fatal stop, at once.
 TEST_F(TerminalTest, ClosedTerminalEndsTheProgramEvenWhenItIgnoresTheHangup) {
-  PtyOptions nohup;
-  nohup.ignored_signals = {SIGHUP};
-  Start(nohup);
-  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
-  session_->HangUp();
-  // Rather than finding input ready for ever and spinning.
-  const std::optional<int> status = session_->WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+  for (int queued : {0, 1000}) {
+    SCOPED_TRACE(std::to_string(queued) + " keys queued");
+    PtyOptions nohup;
+    nohup.ignored_signals = {SIGHUP};
+    Start(nohup);
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    if (queued != 0) {
+      session_->Type(std::string(queued, 'Q'));
+      // The program has read them.
+      ASSERT_TRUE(session_->WaitUntil([&] { return session_->bells() > 0; }));
+    }
+    session_->HangUp();
+    const std::optional<int> status = session_->WaitForExit(milliseconds(1000));
+    ASSERT_TRUE(status.has_value()) << "still running a second after the hang-up";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  }
 }
 
 TEST_F(TerminalTest, ControlCodesInCellsReachTheTerminalOnlyAsGlyphs) {
@@ -451,6 +570,37 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlargedAndTheRegisterGoesOnWhenItIs) 
   session_->Resize(20, 100);
   EXPECT_TRUE(
       session_->WaitForText(1, 1, "Please make this window at least 80 columns by 25 rows."));
+}
+
+TEST_F(TerminalTest, TerminalThatReportsNoSizeIsTakenForOneBigEnough) {
+  PtyOptions no_size;
+  no_size.reports_size = false;
+  Start(no_size);
+  EXPECT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  EXPECT_TRUE(TypeExpectingBells("Q", 2));
+}
+
+TEST_F(TerminalTest, TerminalTheRegisterCannotDriveIsRefusedAndLeftAsItWas) {
+  static const struct {
+    const char* name;
+    std::string_view term;
+    std::string_view message;
+  } kCases[] = {
+      {"no cursor addressing", "dumb",
+       "tillbok: this terminal (TERM=dumb) cannot move its cursor; the register needs one that "
+       "can"},
+      {"unknown type", "no-such-terminal", "tillbok: cannot drive this terminal (is TERM set?)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Start(OnTerminal(c.term));
+    const std::optional<int> status = session_->WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_NE(session_->output().find(c.message), std::string::npos) << session_->output();
+    EXPECT_EQ(session_->output().find('\x1b'), std::string::npos) << "the terminal was set up";
+    ExpectTerminalRestored();
+  }
 }
 
 TEST_F(TerminalTest, WithoutUtf8BoxDrawingUsesTheLineDrawingSetAndTextStaysAscii) {
