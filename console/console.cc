@@ -69,11 +69,13 @@ std::string SiteAddress(const std::source_location& site) {
   return text;
 }
 
-Console::Console(Device& device, std::filesystem::path data_dir)
-    : device_(device), data_dir_(std::move(data_dir)) {}
+Console::Console(Device& device, std::filesystem::path data_dir, std::filesystem::path images_dir)
+    : device_(device),
+      data_dir_(std::move(data_dir)),
+      images_dir_(images_dir.empty() ? data_dir_ : std::move(images_dir)) {}
 
 void Console::ShowScreen(std::string_view image_name, Placement placement) {
-  const std::filesystem::path path = data_dir_ / image_name;
+  const std::filesystem::path path = images_dir_ / image_name;
   // Without blocking and never as the controlling terminal: whatever stands
   // under the name is looked at before a byte of it is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -159,7 +161,7 @@ Key Console::WaitKey() {
 }
 
 Key Console::WaitKeyOnScreen(std::string_view image_name, Placement placement) {
-  const std::filesystem::path path = data_dir_ / image_name;
+  const std::filesystem::path path = images_dir_ / image_name;
   for (bool woke = false;; woke = true) {
     // Asked before the file is read, so the wait sees any change after it.
     const bool changed = device_.FileMayHaveChanged(path);

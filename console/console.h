@@ -21,10 +21,12 @@ enum class LineEnd { kNo, kYes };
 enum class Placement { kFromHeader, kTopLeft };
 
 // The console and printer operations every screen uses, over the cell model
-// and a Device. Files (screen images) are named relative to `data_dir`.
+// and a Device. Record files are named relative to `data_dir`, screen images
+// relative to `images_dir` (the same folder unless the images are installed
+// elsewhere).
 class Console {
  public:
-  Console(Device& device, std::filesystem::path data_dir);
+  Console(Device& device, std::filesystem::path data_dir, std::filesystem::path images_dir = {});
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
@@ -93,6 +95,7 @@ class Console {
 
   Device& device_;
   std::filesystem::path data_dir_;
+  std::filesystem::path images_dir_;
   TextScreen screen_;
   int printer_column_ = 1;
   struct ShownImage {

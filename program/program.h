@@ -10,7 +10,8 @@ namespace tillbok {
 
 // What every screen works on: the console and the program-wide values.
 struct Program {
-  Program(Device& device, std::filesystem::path data_dir) : console(device, std::move(data_dir)) {}
+  Program(Device& device, std::filesystem::path data_dir, std::filesystem::path images_dir = {})
+      : console(device, std::move(data_dir), std::move(images_dir)) {}
 
   Console console;
   State state;

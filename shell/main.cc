@@ -1,16 +1,47 @@
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <iostream>
+#include <span>
 
+#include "console/folder_lock.h"
 #include "console/terminal_device.h"
+#include "owner/owner_command.h"
 #include "shell/run_program.h"
 
-// The register works in the current folder: its screen images and record
-// files are there, and so is the printer LPT1.
-int main() {
+namespace {
+
+// The screen images: beside the record files when the folder has them (as
+// the start script puts them), otherwise the installed copy.
+std::filesystem::path ImagesFolder() {
+  std::error_code error;
+  if (std::filesystem::exists("INITIAL.000", error)) return ".";
+  const std::filesystem::path installed = TILLBOK_INSTALLED_IMAGES;
+  if (std::filesystem::exists(installed / "INITIAL.000", error)) return installed;
+  return ".";
+}
+
+}  // namespace
+
+// The register works in the current folder: its record files are there, and
+// so is the printer LPT1. With a word after its name it does one of the shop
+// owner's jobs there instead.
+int main(int argc, char** argv) {
+  const std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
+  if (tillbok::HasOwnerCommand(arguments)) {
+    return tillbok::RunOwnerCommand(arguments, std::cout, std::cerr);
+  }
   tillbok::ProgramOutcome outcome;
   try {
+    // One register at a time in a folder: two would hand out the same sale
+    // number. Refused before any file is touched or the terminal changed.
+    const std::optional<tillbok::FolderLock> lock = tillbok::FolderLock::Take(".");
+    if (!lock) {
+      std::fprintf(stderr, "tillbok: a register is already running in this folder\n");
+      return 1;
+    }
     const auto terminal = tillbok::OpenTerminalDevice(".");
-    outcome = tillbok::RunProgram(*terminal, ".");
+    outcome = tillbok::RunProgram(*terminal, ".", ImagesFolder());
   } catch (const std::exception& failure) {
     // The terminal is restored by now; say why the register could not go on.
     std::fprintf(stderr, "tillbok: %s\n", failure.what());

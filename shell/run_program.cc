@@ -67,8 +67,9 @@ StepFunction FindStep(Step step) { return kSteps[static_cast<std::size_t>(step)]
 
 }  // namespace
 
-ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir) {
-  Program program(device, data_dir);
+ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir,
+                          const std::filesystem::path& images_dir) {
+  Program program(device, data_dir, images_dir);
   try {
     Step step = Step::kStart;
     for (;;) {

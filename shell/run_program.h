@@ -12,7 +12,9 @@ struct ProgramOutcome {
   std::string report;  // the failure the screen reported, if any
 };
 
-// Runs the register on `device` with its files in `data_dir` until it ends.
-ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir);
+// Runs the register on `device` with its record files in `data_dir` and its
+// screen images in `images_dir` (empty: in `data_dir` too) until it ends.
+ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir,
+                          const std::filesystem::path& images_dir = {});
 
 }  // namespace tillbok

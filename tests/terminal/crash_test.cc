@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -23,16 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Types a cash sale of one item at 10 up to its options line, as quickly as
-// the register takes it; false when the line did not come.
+// the register takes it; false when the line did not come. (The register's
+// Caps Lock is on: lower case typed arrives as capitals.)
 bool TypeSale(PtySession& session, int number) {
-  const std::string name = "CUSTOMER " + std::to_string(number);
+  const std::string name = "customer " + std::to_string(number);
   for (const std::string& answer :
-       {name, std::string("ADDRESS"), std::string("CITY"), std::string("ST"), std::string("12345"),
-        std::string("555"), std::string("Y"), std::string("ITEM"), std::string("10"),
+       {name, std::string("address"), std::string("city"), std::string("st"), std::string("12345"),
+        std::string("555"), std::string("y"), std::string("item"), std::string("10"),
         std::string()}) {
     session.Type(answer + "\r");
   }
-  return session.WaitForText(1, 4, " OPTIONS:");
+  const bool shown = session.WaitForText(1, 4, " OPTIONS:");
+  if (!shown) {
+    for (int row = 1; row <= 25; ++row) std::fprintf(stderr, "%s\n", session.TextFrom(row).c_str());
+  }
+  return shown;
 }
 
 TEST(CrashTest, KilledWhileSavingLosesNoFinishedSaleAndTearsNoRecord) {
@@ -51,13 +57,13 @@ TEST(CrashTest, KilledWhileSavingLosesNoFinishedSaleAndTearsNoRecord) {
     ASSERT_TRUE(session.WaitForText(4, 28, "     ENTER SCREEN     "));
     // One save that finishes: the next sale's number shows on the next screen.
     ASSERT_TRUE(TypeSale(session, finished + 1));
-    session.Type("S");
+    session.Type("s");
     const std::string next = " " + std::to_string(finished + 2) + " ";
     ASSERT_TRUE(session.WaitForText(6, 16, next)) << session.TextFrom(6);
     ++finished;
     // Then one killed at a random moment from its "S" on.
     ASSERT_TRUE(TypeSale(session, finished + 1));
-    session.Type("S");
+    session.Type("s");
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
     ::kill(session.pid(), SIGKILL);
