@@ -50,8 +50,8 @@ Duration PauseLength(int seconds) {
   return Duration{static_cast<long>(std::lround(PauseTicks(seconds) * 1e6 / kTicksPerSecond))};
 }
 
-std::string SiteAddress(const std::source_location& site) {
-  std::string_view file = site.file_name();
+std::string SiteAddress(const CodeSite& site) {
+  std::string_view file = site.file;
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
@@ -63,7 +63,7 @@ std::string SiteAddress(const std::source_location& site) {
     hash *= 16777619u;
   };
   for (char c : file) mix(static_cast<unsigned char>(c));
-  for (std::uint32_t line = site.line(); line != 0; line >>= 8) mix(line & 0xFF);
+  for (std::uint32_t line = site.line; line != 0; line >>= 8) mix(line & 0xFF);
   char text[10];
   std::snprintf(text, sizeof text, "%04X:%04X", hash >> 16, hash & 0xFFFF);
   return text;
@@ -239,7 +239,7 @@ void Console::QuitProgram() {
   throw ProgramEnd{kExitQuit, ""};
 }
 
-void Console::FatalStop(std::string_view message, std::source_location site) {
+void Console::FatalStop(std::string_view message, CodeSite site) {
   screen_.LineEnd();
   const std::string address = SiteAddress(site);
   std::string report;

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "console/code_site.h"
 #include "console/device.h"
 #include "console/keys.h"
 #include "console/text_screen.h"
@@ -79,7 +79,7 @@ class Console {
   // The one-line failure report, then the closing sequence; ends the program
   // with a non-zero status. The address names the calling site.
   [[noreturn]] void FatalStop(std::string_view message,
-                              std::source_location site = std::source_location::current());
+                              CodeSite site = CodeSite::Here());
   // Ctrl+C in typed entry: "*Break*", then the closing sequence.
   [[noreturn]] void Break();
 
@@ -117,6 +117,6 @@ Duration PauseLength(int seconds);
 
 // The address FatalStop writes for a site: "XXXX:XXXX", the same for the same
 // source file and line in every build.
-std::string SiteAddress(const std::source_location& site);
+std::string SiteAddress(const CodeSite& site);
 
 }  // namespace tillbok
