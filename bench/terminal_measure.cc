@@ -181,7 +181,7 @@ struct Less {
 };
 
 bool Compare(const char* what, double ours, double reference, const char* unit) {
-  std::printf("%s: %.1f %s  reference %.1f %s  ratio %.2f  goal: at most 1.00  %s\n", what, ours,
+  std::printf("%s: %.2f %s  reference %.2f %s  ratio %.2f  goal: at most 1.00  %s\n", what, ours,
               unit, reference, unit, reference > 0 ? ours / reference : 0,
               ours >= 0 && ours <= reference ? "met" : "MISSED");
   return ours >= 0 && ours <= reference;
