@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sequential_read.h"
 #include "console/scripted_device.h"
 #include "records/save_sale.h"
 #include "shell/run_program.h"
@@ -95,15 +96,7 @@ BENCHMARK(DateScanToTheFirst)->Unit(benchmark::kMicrosecond);
 void SequentialRead(benchmark::State& state) {
   FullDay day;
   std::vector<char> bytes(std::filesystem::file_size(day.sales_file()));
-  for (auto _ : state) {
-    const int fd = ::open(day.sales_file().c_str(), O_RDONLY);
-    std::size_t got = 0;
-    for (ssize_t n;
-         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
-      got += static_cast<std::size_t>(n);
-    ::close(fd);
-    benchmark::DoNotOptimize(bytes.data());
-  }
+  for (auto _ : state) ReadWholeFile(day.sales_file(), bytes);
 }
 BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 

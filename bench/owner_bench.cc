@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sequential_read.h"
 #include "owner/file_access.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
@@ -62,15 +63,7 @@ struct FullFile {
 void SequentialRead(benchmark::State& state) {
   FullFile file;
   std::vector<char> bytes(std::filesystem::file_size(file.sales_file()));
-  for (auto _ : state) {
-    const int fd = ::open(file.sales_file().c_str(), O_RDONLY);
-    std::size_t got = 0;
-    for (ssize_t n;
-         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
-      got += static_cast<std::size_t>(n);
-    ::close(fd);
-    benchmark::DoNotOptimize(bytes.data());
-  }
+  for (auto _ : state) ReadWholeFile(file.sales_file(), bytes);
 }
 BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 
