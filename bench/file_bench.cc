@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/sequential_read.h"
+#include "bench/file_reference.h"
 #include "console/scripted_device.h"
 #include "records/save_sale.h"
 #include "shell/run_program.h"
@@ -118,23 +118,6 @@ void WholeNewSave(benchmark::State& state) {
   }
 }
 BENCHMARK(WholeNewSave)->Unit(benchmark::kMillisecond);
-
-// The console table, and the times kept for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // How many sequential reads of the file a benchmark's time is.
-  double Ratio(const std::string& name) const {
-    return seconds_.at(name) / seconds_.at("SequentialRead");
-  }
-  double Seconds(const std::string& name) const { return seconds_.at(name); }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 }  // namespace
 }  // namespace tillbok

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/sequential_read.h"
+#include "bench/file_reference.h"
 #include "owner/file_access.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
@@ -99,29 +99,6 @@ void CheckEveryFile(benchmark::State& state) {
   }
 }
 BENCHMARK(CheckEveryFile)->Unit(benchmark::kMicrosecond);
-
-// The console table, and each benchmark's time in seconds for the ratios:
-// its median when repeated, else its one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        seconds_[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  bool Has(const std::string& name) const { return seconds_.count(name) != 0; }
-  double Ratio(const std::string& name) const {
-    return seconds_.at(name) / seconds_.at("SequentialRead");
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 }  // namespace
 }  // namespace tillbok

@@ -12,6 +12,7 @@
 
 #include "tests/temp_dir.h"
 #include "tests/terminal/pty_session.h"
+#include "tests/terminal/terminal_restored.h"
 
 namespace tillbok {
 namespace {
@@ -28,18 +29,6 @@ class SignalTest : public testing::Test {
     return *session_;
   }
 
-  // The modes the terminal had before the program: line editing, echo,
-  // signal keys, a visible cursor, the normal screen.
-  void ExpectTerminalRestored() {
-    EXPECT_FALSE(session_->alternate_screen());
-    EXPECT_TRUE(session_->cursor_visible());
-    EXPECT_TRUE(session_->PenIsDefault());
-    const unsigned modes = session_->local_modes();
-    EXPECT_TRUE(modes & ECHO) << "typing is not echoed";
-    EXPECT_TRUE(modes & ICANON) << "the terminal is left in raw mode";
-    EXPECT_TRUE(modes & ISIG) << "Ctrl+C no longer interrupts";
-  }
-
   TempDir shop_;
   std::optional<PtySession> session_;
 };
@@ -52,7 +41,7 @@ TEST_F(SignalTest, SignalThatEndsTheProgramRestoresTheTerminalAndEndsItWithThatS
     const std::optional<int> status = session_->WaitForExit();
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
-    ExpectTerminalRestored();
+    ExpectTerminalRestored(*session_);
   }
 }
 
@@ -80,7 +69,7 @@ TEST_F(SignalTest, FileSizeSignalIsIgnoredOnceTheRecordFilesAreInUse) {
   const std::optional<int> status = session_->WaitForExit();
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(*session_);
 }
 
 TEST_F(SignalTest, StopAndContinueLeaveTheProgramRunningOnItsScreen) {

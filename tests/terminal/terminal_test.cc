@@ -22,6 +22,7 @@
 #include "console/text_screen.h"
 #include "tests/temp_dir.h"
 #include "tests/terminal/pty_session.h"
+#include "tests/terminal/terminal_restored.h"
 
 namespace tillbok {
 namespace {
@@ -203,16 +204,6 @@ class TerminalTest : public testing::Test {
     session_->WaitUntil([&] { return session_->bells() >= expected; });
     session_->Settle(milliseconds(300));
     return session_->bells() == expected && session_->Running();
-  }
-
-  void ExpectTerminalRestored() {
-    EXPECT_FALSE(session_->alternate_screen());
-    EXPECT_TRUE(session_->cursor_visible());
-    EXPECT_TRUE(session_->PenIsDefault());
-    const unsigned modes = session_->local_modes();
-    EXPECT_TRUE(modes & ECHO) << "typing is not echoed";
-    EXPECT_TRUE(modes & ICANON) << "the terminal is left in raw mode";
-    EXPECT_TRUE(modes & ISIG) << "Ctrl+C no longer interrupts";
   }
 
   TempDir shop_;
@@ -506,7 +497,7 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenTheProgramEnds) {
   const std::optional<int> status = session_->WaitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(*session_);
 }
 
 TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
@@ -518,7 +509,7 @@ TEST_F(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
     const std::optional<int> status = session_->WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
-    ExpectTerminalRestored();
+    ExpectTerminalRestored(*session_);
   }
 }
 
@@ -599,7 +590,7 @@ TEST_F(TerminalTest, TerminalTheRegisterCannotDriveIsRefusedAndLeftAsItWas) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
     EXPECT_NE(session_->output().find(c.message), std::string::npos) << session_->output();
     EXPECT_EQ(session_->output().find('\x1b'), std::string::npos) << "the terminal was set up";
-    ExpectTerminalRestored();
+    ExpectTerminalRestored(*session_);
   }
 }
 
