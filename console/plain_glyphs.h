@@ -5,7 +5,7 @@
 namespace tillbok {
 
 // The line-drawing and symbol characters that terminals without UTF-8 still
-// offer through their alternate character set (curses' ACS_ names).
+// offer through their alternate character set (terminfo's acsc).
 enum class LineGlyph {
   kNone,
   kHorizontal,

@@ -1,8 +1,5 @@
 #include "console/terminal_device.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -11,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,13 +16,11 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <termios.h>
 #include <unistd.h>
-
-#include "console/cp437.h"
-#include "console/plain_glyphs.h"
 
 namespace tillbok {
 
@@ -41,85 +35,9 @@ constexpr int kMostOwedBells = 2;
 // as the keys typed: a terminal sends a key's sequence in one write, and a
 // write split on a slow link still joins within this.
 constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
-// How long a file written and not closed must be left alone before it counts
-// as rewritten.
-constexpr Duration kWriteSettle = std::chrono::milliseconds(20);
 // How often a file is looked at when it cannot be watched.
 constexpr Duration kUnwatchedLook = std::chrono::milliseconds(100);
-// Of the file itself, through whatever name it is written.
-constexpr std::uint32_t kFileEvents =
-    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-// Of its folder, whose entries say which file the name stands for. Not every
-// write to the folder's other files: only their closes and renames wake.
-constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE |
-                                        IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                        IN_MOVE_SELF | IN_ONLYDIR;
 constexpr char kEnlargeRequest[] = "Please make this window at least 80 columns by 25 rows.";
-
-chtype LineCharacter(LineGlyph line, char ascii) {
-  switch (line) {
-    case LineGlyph::kNone:
-      break;
-    case LineGlyph::kHorizontal:
-      return ACS_HLINE;
-    case LineGlyph::kVertical:
-      return ACS_VLINE;
-    case LineGlyph::kUpperLeft:
-      return ACS_ULCORNER;
-    case LineGlyph::kUpperRight:
-      return ACS_URCORNER;
-    case LineGlyph::kLowerLeft:
-      return ACS_LLCORNER;
-    case LineGlyph::kLowerRight:
-      return ACS_LRCORNER;
-    case LineGlyph::kTeeRight:
-      return ACS_LTEE;
-    case LineGlyph::kTeeLeft:
-      return ACS_RTEE;
-    case LineGlyph::kTeeDown:
-      return ACS_TTEE;
-    case LineGlyph::kTeeUp:
-      return ACS_BTEE;
-    case LineGlyph::kCross:
-      return ACS_PLUS;
-    case LineGlyph::kBlock:
-      return ACS_BLOCK;
-    case LineGlyph::kCheckerboard:
-      return ACS_CKBOARD;
-    case LineGlyph::kBullet:
-      return ACS_BULLET;
-    case LineGlyph::kDiamond:
-      return ACS_DIAMOND;
-    case LineGlyph::kDegree:
-      return ACS_DEGREE;
-    case LineGlyph::kPlusMinus:
-      return ACS_PLMINUS;
-    case LineGlyph::kLessEqual:
-      return ACS_LEQUAL;
-    case LineGlyph::kGreaterEqual:
-      return ACS_GEQUAL;
-    case LineGlyph::kPi:
-      return ACS_PI;
-    case LineGlyph::kSterling:
-      return ACS_STERLING;
-    case LineGlyph::kArrowUp:
-      return ACS_UARROW;
-    case LineGlyph::kArrowDown:
-      return ACS_DARROW;
-    case LineGlyph::kArrowLeft:
-      return ACS_LARROW;
-    case LineGlyph::kArrowRight:
-      return ACS_RARROW;
-  }
-  return static_cast<unsigned char>(ascii);
-}
-
-// A terminfo string capability, empty when the terminal has none.
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
-  return value;
-}
 
 // What an undecodable byte of the terminal's input is read as: no character
 // of code page 437, so a wrong key rather than nothing.
@@ -134,23 +52,17 @@ std::pair<int, int> TerminalSize() {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     return {size.ws_row, size.ws_col};
   }
-  return {std::max(tigetnum("lines"), kRows), std::max(tigetnum("cols"), kColumns)};
+  return {std::max(TerminfoNumber("lines"), kRows), std::max(TerminfoNumber("cols"), kColumns)};
 }
 
-// Refuses, before anything is sent to it, a terminal curses cannot draw the
-// register on: one of no known type, or one that cannot move its cursor.
-void CheckTerminalType() {
-  int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    throw std::runtime_error("cannot drive this terminal (is TERM set?)");
-  }
-  const bool addressable = !Capability("cup").empty();
-  del_curterm(cur_term);
-  if (!addressable) {
-    const char* const term = std::getenv("TERM");
-    throw std::runtime_error("this terminal (TERM=" + std::string(term != nullptr ? term : "") +
-                             ") cannot move its cursor; the register needs one that can");
-  }
+// The settings of the terminal the register types on: every key comes as it
+// is typed, unechoed, and Ctrl+C, Ctrl+Z, Ctrl+S and Enter are keys too.
+termios RawSettings(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
 }
 
 int TimeoutMs(Duration timeout) {
@@ -158,93 +70,15 @@ int TimeoutMs(Duration timeout) {
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 60'000));
 }
 
-Duration SteadyNow() {
-  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+// The signals about the terminal, taken as readable descriptors by the waits.
+sigset_t TerminalSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&signals, signal);
+  return signals;
 }
 
 }  // namespace
-
-FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-
-FileWatch::~FileWatch() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void FileWatch::Watch(const std::filesystem::path& path) {
-  path_ = path;
-  name_ = path.filename();
-  changed_ = true;
-  last_write_.reset();
-  if (fd_ < 0) return;
-  for (int& watch : {std::ref(folder_), std::ref(file_)}) {
-    if (watch >= 0) ::inotify_rm_watch(fd_, watch);
-    watch = -1;
-  }
-  ReadEvents();  // what the old watches left is of no interest
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  folder_ = ::inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
-  WatchFile();
-  changed_ = true;
-}
-
-void FileWatch::WatchFile() {
-  // Through a link: the file it names, which may live in another folder.
-  const int watch = ::inotify_add_watch(fd_, path_.c_str(), kFileEvents);
-  file_sure_ = watch >= 0 || errno == ENOENT;
-  if (file_ >= 0 && file_ != watch) ::inotify_rm_watch(fd_, file_);
-  file_ = watch;
-}
-
-bool FileWatch::TakeChanges() {
-  ReadEvents();
-  return std::exchange(changed_, false) || !sure();
-}
-
-bool FileWatch::Changed() {
-  ReadEvents();
-  return changed_ || !sure();
-}
-
-void FileWatch::ReadEvents() {
-  if (fd_ < 0) return;
-  alignas(inotify_event) char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const auto& event = *reinterpret_cast<const inotify_event*>(buffer + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      const bool folder = event.wd == folder_;
-      // The folder's own events come without a name.
-      const bool ours = event.wd == file_ || (folder && (event.len == 0 || name_ == event.name));
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        changed_ = true;
-      } else if (!ours) {
-        continue;
-      } else if ((event.mask & IN_IGNORED) != 0) {
-        (folder ? folder_ : file_) = -1;
-        changed_ = true;
-      } else if ((event.mask & (IN_MODIFY | IN_CREATE)) != 0) {
-        // Being written: what it holds counts once the writer is done.
-        last_write_ = SteadyNow();
-        if ((event.mask & IN_CREATE) != 0) WatchFile();
-      } else {
-        changed_ = true;
-        if ((event.mask & IN_CLOSE_WRITE) != 0) last_write_.reset();
-      }
-    }
-  }
-  if (last_write_ && SteadyNow() >= *last_write_ + kWriteSettle) {
-    changed_ = true;
-    last_write_.reset();
-  }
-  // The name may stand for another file now.
-  if (changed_ && folder_ >= 0) WatchFile();
-}
-
-std::optional<Duration> FileWatch::WriteSettles() const {
-  if (!last_write_) return std::nullopt;
-  return *last_write_ + kWriteSettle;
-}
 
 TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
     : restore_(STDOUT_FILENO), printer_(data_dir / "LPT1") {
@@ -254,55 +88,35 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   utf8_ = std::strcmp(codeset, "UTF-8") == 0;
   bytes_only_ = std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
   decoder_.SetMetaBit(bytes_only_);
-  CheckTerminalType();
-  curses_ = newterm(nullptr, stdout, stdin);
-  if (curses_ == nullptr) throw std::runtime_error("cannot drive this terminal (is TERM set?)");
-  if (const auto [height, width] = TerminalSize(); height != LINES || width != COLS) {
-    resize_term(height, width);
-  }
-  // A size change arrives as a readable descriptor, so the waits on the
-  // terminal need no timeout to see it and none is lost between a look and
-  // a wait. Curses' own handler for it then never runs.
-  sigset_t resize;
-  sigemptyset(&resize);
-  sigaddset(&resize, SIGWINCH);
-  ::pthread_sigmask(SIG_BLOCK, &resize, &mask_before_);
-  resize_signal_ = ::signalfd(-1, &resize, SFD_NONBLOCK | SFD_CLOEXEC);
-  raw();  // Ctrl+C is a key, not a signal
-  noecho();
-  nonl();
-  // Keys are decoded from the terminal's own sequences (KeyDecoder). Curses'
-  // keypad names them by terminfo's places on the keypad, not by what they
-  // type: xterm's application keypad 7 and 3 came as KEY_A1 and KEY_C3 (read
-  // as Home and PgDn), its 0, 8 and "." as codes of their own past KEY_MAX,
-  // and KEY_B2 is the digit 5 on xterm but the centre key on the Linux
-  // console. The sequence alone tells them apart. Off, it also leaves the
-  // keypad in numeric mode, where Num Lock chooses digits or navigation.
-  // The keys are read here, not by curses (Pump).
-  keypad(stdscr, FALSE);
-  intrflush(stdscr, FALSE);
-  // A drawing is finished even when keys wait: none is cut short half-way.
-  typeahead(-1);
-  // No meta(): eight-bit input comes with the line's 8-bit setting anyway,
-  // and meta() would send xterm the mode in which Alt sets the eighth bit,
-  // overriding a terminal set to send Alt as an Escape before the key.
-  curs_set(1);
-  if (has_colors() && start_color() == OK) {
-    depth_ = DepthFor(COLORS, COLOR_PAIRS);
-    for (const ColourPair& pair : PairsFor(depth_)) {
-      init_pair(pair.pair, pair.foreground, pair.background);
-    }
-  }
+  strings_ = SetUpTerminal(STDOUT_FILENO);
+  std::tie(rows_, columns_) = TerminalSize();
+  painter_.emplace(strings_, utf8_, rows_);
+  // A size change, a stop or a continue arrives as a readable descriptor, so
+  // the waits on the terminal need no timeout to see it and none is lost
+  // between a look and a wait.
+  const sigset_t signals = TerminalSignals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, &mask_before_);
+  terminal_signals_ = ::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Keys are decoded from the terminal's own sequences (KeyDecoder), with the
+  // keypad left in the mode the user set (numeric, where Num Lock chooses
+  // digits or navigation): no keypad mode is sent, nor the one in which Alt
+  // sets the eighth bit, which would override a terminal set to send Alt as
+  // an Escape before the key.
+  TakeTerminal();
   UpdateUndoBytes();
+  // Holds and waits end when they are due, not up to the kernel's default
+  // 50 microseconds later: every screen change waits out a chirp first.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 TerminalDevice::~TerminalDevice() {
-  endwin();
-  delscreen(curses_);
+  restore_.Restore();
+  painter_.reset();
+  ForgetTerminal();
   signalfd_siginfo pending;
-  while (::read(resize_signal_, &pending, sizeof pending) > 0) {
+  while (::read(terminal_signals_, &pending, sizeof pending) > 0) {
   }
-  ::close(resize_signal_);
+  ::close(terminal_signals_);
   ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
@@ -313,16 +127,57 @@ std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path& 
   return std::unique_ptr<TerminalDevice>(new TerminalDevice(data_dir));
 }
 
-void TerminalDevice::UpdateUndoBytes() {
-  std::string undo;
-  if (const std::string move = Capability("cup"); !move.empty()) {
-    undo += tiparm(move.c_str(), LINES - 1, 0);
+void TerminalDevice::TakeTerminal() {
+  termios settings{};
+  if (::tcgetattr(STDOUT_FILENO, &settings) == 0) {
+    const termios raw = RawSettings(settings);
+    ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
   }
-  for (const char* name : {"sgr0", "cnorm", "rmcup"}) undo += Capability(name);
+  Send(strings_.enter + strings_.show_cursor);
+  painter_->Invalidate(rows_);
+  shown_valid_ = false;
+  enlarge_request_shown_ = false;
+}
+
+void TerminalDevice::Stop() {
+  restore_.Restore();
+  // Stopped as the signal stops a program; where the kernel would not (a
+  // program no shell controls), this goes straight on.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  struct sigaction stop_by_default {};
+  stop_by_default.sa_handler = SIG_DFL;
+  struct sigaction before {};
+  ::sigaction(SIGTSTP, &stop_by_default, &before);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  ::sigaction(SIGTSTP, &before, nullptr);
+  Continued();
+}
+
+void TerminalDevice::Continued() {
+  TakeTerminal();
+  Resized();
+}
+
+void TerminalDevice::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal gone is seen on its input
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void TerminalDevice::UpdateUndoBytes() {
+  std::string undo = strings_.MoveTo(rows_, 1);
+  undo += strings_.plain + strings_.show_cursor + strings_.leave;
   restore_.SetUndoBytes(undo);
 }
 
-bool TerminalDevice::TooSmall() const { return LINES < kRows || COLS < kColumns; }
+bool TerminalDevice::TooSmall() const { return rows_ < kRows || columns_ < kColumns; }
 
 void TerminalDevice::Present(const TextScreen& screen) {
   const auto memory = screen.memory();
@@ -344,11 +199,10 @@ void TerminalDevice::Present(const TextScreen& screen) {
 
 void TerminalDevice::ShowEnlargeRequest() {
   if (enlarge_request_shown_) return;
-  erase();
-  mvaddstr(0, 0, kEnlargeRequest);
-  refresh();
+  Send(strings_.plain + strings_.clear + kEnlargeRequest);
   enlarge_request_shown_ = true;
   shown_valid_ = false;
+  painter_->Invalidate(rows_);
 }
 
 void TerminalDevice::Draw() {
@@ -357,42 +211,13 @@ void TerminalDevice::Draw() {
       shown_column_ == model_column_) {
     return;
   }
-  bool changed = false;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const int at = CellOffset(row, column);
-      if (shown_valid_ && shown_[at] == model_[at] && shown_[at + 1] == model_[at + 1]) continue;
-      DrawCell(row, column, model_[at], model_[at + 1]);
-      changed = true;
-    }
-  }
-  if (changed || shown_row_ != model_row_ || shown_column_ != model_column_) {
-    move(model_row_ - 1, model_column_ - 1);
-    refresh();
-  }
+  frame_.clear();
+  painter_->Paint(model_, model_row_, model_column_, frame_);
+  Send(frame_);
   shown_ = model_;
   shown_row_ = model_row_;
   shown_column_ = model_column_;
   shown_valid_ = true;
-}
-
-void TerminalDevice::DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-  const CellLook look = LookFor(attribute, depth_);
-  attr_t attributes = A_NORMAL;
-  if (look.bold) attributes |= A_BOLD;
-  if (look.blink) attributes |= A_BLINK;
-  if (look.reverse) attributes |= A_REVERSE;
-  if (utf8_) {
-    const wchar_t glyph[2] = {look.blank ? L' ' : static_cast<wchar_t>(Cp437Glyph(character)),
-                              L'\0'};
-    cchar_t cell;
-    setcchar(&cell, glyph, attributes, look.pair, nullptr);
-    mvadd_wch(row - 1, column - 1, &cell);
-  } else {
-    const PlainGlyph plain = PlainGlyphFor(character);
-    const chtype glyph = look.blank ? ' ' : LineCharacter(plain.line, plain.ascii);
-    mvaddch(row - 1, column - 1, glyph | attributes | COLOR_PAIR(look.pair));
-  }
 }
 
 void TerminalDevice::Pump() {
@@ -445,19 +270,12 @@ void TerminalDevice::Decode(std::string_view bytes) {
 
 TerminalDevice::Wake TerminalDevice::SleepOnTerminal(std::optional<Duration> timeout, bool watch) {
   pollfd ready[] = {{STDIN_FILENO, POLLIN, 0},
-                    {resize_signal_, POLLIN, 0},
+                    {terminal_signals_, POLLIN, 0},
                     {watch ? watch_.descriptor() : -1, POLLIN, 0}};
   const int events = ::poll(ready, 3, timeout ? TimeoutMs(*timeout) : -1);
   if (events == 0) return Wake::kTimeout;
   if (events < 0) return Wake::kTerminal;  // a signal: look again
-  if ((ready[1].revents & POLLIN) != 0) {
-    signalfd_siginfo signal;
-    while (::read(resize_signal_, &signal, sizeof signal) > 0) {
-    }
-    const auto [height, width] = TerminalSize();
-    resize_term(height, width);
-    Resized();
-  }
+  if ((ready[1].revents & POLLIN) != 0) TakeTerminalSignals();
   return ready[2].revents != 0 && ready[0].revents == 0 ? Wake::kFile : Wake::kTerminal;
 }
 
@@ -472,9 +290,27 @@ std::optional<Duration> TerminalDevice::DueBy(std::optional<Duration> timeout) {
   return timeout;
 }
 
+void TerminalDevice::TakeTerminalSignals() {
+  bool stop = false;
+  bool resized = false;
+  for (signalfd_siginfo signal; ::read(terminal_signals_, &signal, sizeof signal) > 0;) {
+    stop |= signal.ssi_signo == SIGTSTP;
+    // Continued after a stop from elsewhere: a shell may have set the
+    // terminal its own way meanwhile.
+    if (signal.ssi_signo == SIGCONT) TakeTerminal();
+    resized = true;
+  }
+  if (stop) {
+    Stop();
+  } else if (resized) {
+    Resized();
+  }
+}
+
 void TerminalDevice::Resized() {
   // The terminal may have moved or lost what it showed: paint it all again.
-  clearok(curscr, TRUE);
+  std::tie(rows_, columns_) = TerminalSize();
+  painter_->Invalidate(rows_);
   shown_valid_ = false;
   enlarge_request_shown_ = false;
   UpdateUndoBytes();
@@ -534,7 +370,9 @@ void TerminalDevice::WaitForInputOrChange(const std::filesystem::path& path) {
 
 void TerminalDevice::Delay(Duration length) { std::this_thread::sleep_for(length); }
 
-Duration TerminalDevice::Now() { return SteadyNow(); }
+Duration TerminalDevice::Now() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
 
 void TerminalDevice::Bell() {
   if (gone_) return;
@@ -553,7 +391,7 @@ void TerminalDevice::Bell() {
 
 void TerminalDevice::RingOwedBell() {
   if (owed_bells_ == 0 || gone_ || Now() - last_bell_ < kBellGap) return;
-  beep();
+  Send(strings_.ring);
   last_bell_ = Now();
   --owed_bells_;
 }

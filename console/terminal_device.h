@@ -11,69 +11,30 @@
 #include <string_view>
 
 #include "console/device.h"
+#include "console/file_watch.h"
 #include "console/printer_port.h"
+#include "console/screen_painter.h"
 #include "console/speaker.h"
 #include "console/terminal_colours.h"
 #include "console/terminal_keys.h"
 #include "console/terminal_restore.h"
-
-struct screen;  // curses' SCREEN
+#include "console/terminal_strings.h"
 
 namespace tillbok {
 
-// Tells when one file may have changed, through inotify on the file and on its
-// folder: written (once the writer has closed it, or has written nothing more
-// for a moment, so a file half rewritten is not taken for the new one),
-// removed, renamed, renamed over, made again or given other permissions.
-class FileWatch {
- public:
-  FileWatch();
-  ~FileWatch();
-  FileWatch(const FileWatch&) = delete;
-  FileWatch& operator=(const FileWatch&) = delete;
-
-  // Watches `path` in place of the file watched before; it counts as changed.
-  void Watch(const std::filesystem::path& path);
-  const std::filesystem::path& path() const { return path_; }
-  // Readable when something may have happened: poll it, then TakeChanges.
-  int descriptor() const { return fd_; }
-  // True when the file may have changed since the last call, and always while
-  // the watch cannot tell (no inotify, or a folder that cannot be watched).
-  bool TakeChanges();
-  // As TakeChanges, but the change is still there for the next call.
-  bool Changed();
-  bool sure() const { return fd_ >= 0 && folder_ >= 0 && file_sure_; }
-  // When a write still going on will count as finished, if one is.
-  std::optional<Duration> WriteSettles() const;
-
- private:
-  void WatchFile();
-  void ReadEvents();
-
-  int fd_ = -1;
-  std::filesystem::path path_;
-  std::string name_;
-  int folder_ = -1;
-  int file_ = -1;
-  // The file is watched, or is missing and its folder watched for it.
-  bool file_sure_ = false;
-  bool changed_ = false;
-  std::optional<Duration> last_write_;
-};
-
-// The register on the user's terminal through curses: the cell model drawn
-// with its code page 437 glyphs and PC colours, the terminal's bytes read
-// here and decoded to PC key values, the terminal's bell, tones on the sound
-// card, the printer `LPT1` and the local date. Made by OpenTerminalDevice; the terminal is restored
-// when it goes, and on signals and crashes before that.
+// The register on the user's terminal, driven by its terminfo entry: the
+// cell model drawn with its code page 437 glyphs and PC colours, each frame
+// in one write, the terminal's bytes read here and decoded to PC key values, the terminal's bell,
+// tones on the sound card, the printer `LPT1` and the local date. Made by OpenTerminalDevice; the
+// terminal is restored when it goes, and on signals and crashes before that.
 class TerminalDevice : public Device {
  public:
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
 
-  // Draws only the cells that changed since the last call and writes nothing
-  // when none did. While the terminal is smaller than 80 x 25 it shows a
+  // Draws only the cells that changed since the last call, in one write, and
+  // writes nothing when none did. While the terminal is smaller than 80 x 25 it shows a
   // request to enlarge it instead and waits here until it is.
   void Present(const TextScreen& screen) override;
   Key TakeKey() override;
@@ -113,17 +74,30 @@ class TerminalDevice : public Device {
   Wake SleepOnTerminal(std::optional<Duration> timeout, bool watch = false);
   // `timeout`, or less when an owed bell or a held key sequence is due first.
   std::optional<Duration> DueBy(std::optional<Duration> timeout);
+  // Takes the size changes, stops and continues the waits have seen.
+  void TakeTerminalSignals();
+  // Puts the terminal in the register's modes and on its screen, to be
+  // painted anew.
+  void TakeTerminal();
+  // Gives the terminal back and stops, as Ctrl+Z in a shell would; then
+  // takes it again.
+  void Stop();
+  void Continued();
   void Resized();
+  // Writes all of `bytes` to the terminal.
+  void Send(std::string_view bytes);
   bool TooSmall() const;
   void ShowEnlargeRequest();
   void Draw();
-  void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   void UpdateUndoBytes();
   // One owed bell, if the last rang long enough ago to be heard apart.
   void RingOwedBell();
 
-  TerminalRestore restore_;  // first: armed before curses changes anything
-  struct screen* curses_ = nullptr;
+  TerminalRestore restore_;  // first: armed before the terminal is changed
+  TerminalStrings strings_;
+  std::optional<ScreenPainter> painter_;
+  int rows_ = kRows;
+  int columns_ = kColumns;
   PrinterPort printer_;
   Speaker speaker_;
   KeyDecoder decoder_;
@@ -132,15 +106,15 @@ class TerminalDevice : public Device {
   bool in_character_ = false;
   // Hung up or closed: nothing more is read, drawn or rung.
   bool gone_ = false;
-  // Readable when the terminal's size has changed (SIGWINCH, held back from
+  // Readable when the terminal's size has changed, or the program is to stop
+  // or has been continued (SIGWINCH, SIGTSTP, SIGCONT, held back from
   // delivery while the device lives).
-  int resize_signal_ = -1;
+  int terminal_signals_ = -1;
   sigset_t mask_before_{};
   FileWatch watch_;
   bool utf8_ = false;
   // A locale of 7-bit ASCII: input is read as bytes, the meta bit as Alt.
   bool bytes_only_ = false;
-  ColourDepth depth_ = ColourDepth::kNone;
 
   // The screen as last presented, and what the terminal shows of it.
   std::array<std::uint8_t, kScreenBytes> model_{};
@@ -152,6 +126,8 @@ class TerminalDevice : public Device {
   int shown_column_ = 0;
   bool shown_valid_ = false;
   bool enlarge_request_shown_ = false;
+  // The bytes of the frame being drawn.
+  std::string frame_;
 
   Duration last_bell_{-std::chrono::hours(1)};
   // Bells asked for and not yet rung.
@@ -163,7 +139,7 @@ class TerminalDevice : public Device {
 // Opens the terminal on standard input and output for the register, with the
 // printer `LPT1` in `data_dir`. Throws std::runtime_error, before anything is
 // sent to the terminal, when standard input or output is not a terminal or
-// curses cannot drive it (a type it does not know, or one that cannot move
+// it cannot be driven (a type terminfo does not know, or one that cannot move
 // its cursor).
 std::unique_ptr<TerminalDevice> OpenTerminalDevice(const std::filesystem::path& data_dir);
 

@@ -59,8 +59,7 @@ std::atomic<bool> armed{false};
 std::atomic<bool> restored{false};
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
-void RestoreOnce() {
-  if (restored.exchange(true)) return;
+void RestoreTerminal() {
   std::size_t done = 0;
   while (done < saved.undo_length) {
     const ssize_t n = ::write(saved.fd, saved.undo.data() + done, saved.undo_length - done);
@@ -68,6 +67,11 @@ void RestoreOnce() {
     done += static_cast<std::size_t>(n);
   }
   ::tcsetattr(saved.fd, TCSANOW, &saved.settings);
+}
+
+void RestoreOnce() {
+  if (restored.exchange(true)) return;
+  RestoreTerminal();
 }
 
 void RestoreAndRaise(int signal) {
@@ -136,6 +140,14 @@ void TerminalRestore::SetUndoBytes(std::string_view bytes) {
   ::pthread_sigmask(SIG_BLOCK, &saved.handled, &old_mask);
   saved.undo_length = std::min(bytes.size(), saved.undo.size());
   std::memcpy(saved.undo.data(), bytes.data(), saved.undo_length);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
+void TerminalRestore::Restore() {
+  // A handler meanwhile would write the bytes a second time over these.
+  sigset_t old_mask;
+  ::pthread_sigmask(SIG_BLOCK, &saved.handled, &old_mask);
+  RestoreTerminal();
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 

@@ -9,15 +9,15 @@ namespace tillbok {
 // outside: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
 // SIGPIPE, the timers, the limits, SIGIO, SIGPWR, SIGSTKFLT, the real-time
 // signals; a crash: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
-// and std::terminate. Each restores the terminal's settings and writes the
-// bytes that undo the screen's modes, then lets the signal take its default
+// and std::terminate, and, through Restore, the ways that do not. Each restores the terminal's
+// settings and writes the bytes that undo the screen's modes, then lets the signal take its default
 // course, so the exit status still shows it. A signal from outside that was
 // ignored at arming stays ignored; stop and continue (SIGTSTP, SIGCONT) are
-// left to curses. One may be armed at a time.
+// left to the terminal device. One may be armed at a time.
 class TerminalRestore {
  public:
   // Remembers the settings of the terminal on `fd` as they are now (before
-  // curses changes them) and arms the handlers.
+  // the program changes them) and arms the handlers.
   explicit TerminalRestore(int fd);
   // Disarms: the handlers the program had before come back, except where it
   // has set another meanwhile.
@@ -25,9 +25,13 @@ class TerminalRestore {
   TerminalRestore(const TerminalRestore&) = delete;
   TerminalRestore& operator=(const TerminalRestore&) = delete;
 
-  // The bytes that undo what curses set up (colours and attributes, cursor,
-  // keypad mode, alternate screen); at most a few hundred.
+  // The bytes that undo what the program set up (colours and attributes,
+  // cursor, alternate screen); at most a few hundred.
   void SetUndoBytes(std::string_view bytes);
+
+  // Puts the terminal back now, as a handler would: on the way out, or
+  // before a stop. The handlers stay armed.
+  void Restore();
 };
 
 }  // namespace tillbok

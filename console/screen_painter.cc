@@ -1,0 +1,176 @@
+#include "console/screen_painter.h"
+
+#include <algorithm>
+#include <map>
+
+#include "console/cp437.h"
+
+namespace tillbok {
+
+namespace {
+
+// A run of blanks this long is erased rather than written: the erase and
+// the cursor move after it are shorter.
+constexpr int kShortestErase = 12;
+// Unchanged cells between two changes on a row are written again, rather
+// than moved over, when there are at most this many in the pen already set.
+constexpr int kLongestRewrite = 4;
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(const TerminalStrings& strings, bool utf8, int rows)
+    : strings_(strings), rows_(rows) {
+  std::map<int, ColourPair> pairs;
+  for (const ColourPair& pair : PairsFor(strings.depth)) pairs[pair.pair] = pair;
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const CellLook cell = LookFor(static_cast<std::uint8_t>(attribute), strings.depth);
+    Look& look = looks_[attribute];
+    if (const auto pair = pairs.find(cell.pair); pair != pairs.end()) {
+      look.foreground = pair->second.foreground;
+      look.background = pair->second.background;
+    }
+    look.bold = cell.bold && !strings.bold.empty();
+    look.blink = cell.blink && !strings.blink.empty();
+    look.reverse = cell.reverse && !strings.reverse.empty();
+    look.blank = cell.blank;
+  }
+  for (int code = 0; code < 256; ++code) {
+    Glyph& glyph = glyphs_[code];
+    if (utf8) {
+      const std::string bytes = Cp437Utf8(static_cast<std::uint8_t>(code));
+      glyph.length = static_cast<std::uint8_t>(bytes.copy(glyph.bytes.data(), glyph.bytes.size()));
+      continue;
+    }
+    const PlainGlyph plain = PlainGlyphFor(static_cast<std::uint8_t>(code));
+    const char line = strings.line_characters[static_cast<int>(plain.line)];
+    glyph.bytes[0] = line != 0 ? line : plain.ascii;
+    glyph.length = 1;
+    glyph.line_set = line != 0;
+  }
+}
+
+void ScreenPainter::Invalidate(int rows) {
+  rows_ = rows;
+  shown_valid_ = false;
+}
+
+void ScreenPainter::Paint(std::span<const std::uint8_t, kScreenBytes> cells, int row, int column,
+                          std::string& out) {
+  if (!shown_valid_) {
+    out += strings_.plain;
+    pen_ = Pen{};
+    out += strings_.clear;
+    cursor_row_ = 1;
+    cursor_column_ = 1;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns;) {
+      const int at = CellOffset(r, c);
+      if (shown_valid_ && shown_[at] == cells[at] && shown_[at + 1] == cells[at + 1]) {
+        ++c;
+        continue;
+      }
+      if (const int run = ErasableRun(cells, r, c); run >= kShortestErase) {
+        MoveCursor(r, c, out);
+        SetPen(cells[at + 1], out);
+        out += strings_.EraseCharacters(run);
+        c += run;
+        continue;
+      }
+      // A few unchanged cells in the pen already set cost less than a move.
+      if (cursor_row_ == r && cursor_column_ < c && c - cursor_column_ <= kLongestRewrite) {
+        bool same_pen = true;
+        for (int g = cursor_column_; g < c; ++g) {
+          const int gap = CellOffset(r, g);
+          same_pen &=
+              cells[gap + 1] == pen_.attribute &&
+              (looks_[pen_.attribute].blank || glyphs_[cells[gap]].line_set == pen_.line_set);
+        }
+        for (int g = cursor_column_; same_pen && g < c; ++g) {
+          const int gap = CellOffset(r, g);
+          DrawCell(r, g, cells[gap], cells[gap + 1], out);
+        }
+      }
+      MoveCursor(r, c, out);
+      DrawCell(r, c, cells[at], cells[at + 1], out);
+      ++c;
+    }
+  }
+  MoveCursor(row, column, out);
+  std::copy(cells.begin(), cells.end(), shown_.begin());
+  shown_valid_ = true;
+}
+
+int ScreenPainter::ErasableRun(std::span<const std::uint8_t, kScreenBytes> cells, int row,
+                               int column) const {
+  if (strings_.erase_characters.empty()) return 0;
+  const std::uint8_t attribute = cells[CellOffset(row, column) + 1];
+  if (looks_[attribute].reverse) return 0;  // the erase would not reverse
+  int run = 0;
+  for (int c = column; c <= kColumns; ++c, ++run) {
+    const int at = CellOffset(row, c);
+    if (cells[at + 1] != attribute) break;
+    const Glyph& glyph = glyphs_[cells[at]];
+    const bool blank =
+        looks_[attribute].blank || (glyph.length == 1 && glyph.bytes[0] == ' ' && !glyph.line_set);
+    if (!blank) break;
+  }
+  return run;
+}
+
+void ScreenPainter::DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute,
+                             std::string& out) {
+  SetPen(attribute, out);
+  static constexpr Glyph kBlank{{' '}, 1, false};
+  const Glyph& glyph = looks_[attribute].blank ? kBlank : glyphs_[code];
+  // The bottom right cell of a terminal that wraps at once would scroll it.
+  const bool corner =
+      row == kRows && column == kColumns && rows_ <= kRows && strings_.wraps_at_once;
+  if (corner && strings_.margins_off.empty()) return;  // left as it was
+  if (corner) out += strings_.margins_off;
+  if (glyph.line_set != pen_.line_set) {
+    out += glyph.line_set ? strings_.line_set_on : strings_.line_set_off;
+    pen_.line_set = glyph.line_set;
+  }
+  out.append(glyph.bytes.data(), glyph.length);
+  if (corner) out += strings_.margins_on;
+  // Past the last column the cursor waits to wrap, or has, depending on the
+  // terminal: it is moved before the next cell.
+  cursor_row_ = column == kColumns ? 0 : row;
+  cursor_column_ = column == kColumns ? 0 : column + 1;
+}
+
+void ScreenPainter::SetPen(int attribute, std::string& out) {
+  if (pen_.attribute == attribute) return;
+  const Look& look = looks_[attribute];
+  Look& now = pen_.look;
+  // Attributes go off only all at once, and with them the colours.
+  if ((now.bold && !look.bold) || (now.blink && !look.blink) || (now.reverse && !look.reverse) ||
+      (now.foreground >= 0 && look.foreground < 0) ||
+      (now.background >= 0 && look.background < 0)) {
+    out += strings_.plain;
+    now = Look{};
+    pen_.line_set = false;
+  }
+  if (look.bold && !now.bold) out += strings_.bold;
+  if (look.blink && !now.blink) out += strings_.blink;
+  if (look.reverse && !now.reverse) out += strings_.reverse;
+  if (look.foreground != now.foreground) out += strings_.foreground[look.foreground];
+  if (look.background != now.background) out += strings_.background[look.background];
+  now = look;
+  pen_.attribute = attribute;
+}
+
+void ScreenPainter::MoveCursor(int row, int column, std::string& out) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  std::string move = strings_.MoveTo(row, column);
+  if (cursor_row_ == row && !strings_.column.empty()) {
+    std::string along = strings_.ToColumn(column);
+    if (along.size() < move.size()) move = std::move(along);
+  }
+  out += move;
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+}  // namespace tillbok

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "console/terminal_strings.h"
+#include "console/text_screen.h"
+
+namespace tillbok {
+
+// Turns frames of the cell model into the bytes that make a terminal show
+// them: only the cells that changed since the last frame, each attribute or
+// colour sent only when it differs from the pen the terminal already has,
+// and the whole frame as one string, so the terminal gets it in one write.
+class ScreenPainter {
+ public:
+  // `utf8`: glyphs in UTF-8; else in ASCII and the terminal's line set.
+  // `rows`: the terminal's height.
+  ScreenPainter(const TerminalStrings& strings, bool utf8, int rows);
+
+  // What the terminal shows is no longer known (new size, taken back from
+  // another program): the next frame clears it and draws every cell.
+  void Invalidate(int rows);
+
+  // Appends to `out` what takes the terminal from the last frame to `cells`
+  // (screen memory order) with the cursor at `row`, `column` (from 1);
+  // nothing when it shows them already.
+  void Paint(std::span<const std::uint8_t, kScreenBytes> cells, int row, int column,
+             std::string& out);
+
+ private:
+  // How an attribute byte is drawn.
+  struct Look {
+    int foreground = -1;  // terminal colour, -1 the terminal's own
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool blank = false;  // the glyph cannot be seen on the background
+  };
+  struct Glyph {
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 0;
+    bool line_set = false;
+  };
+  // The terminal's pen; an attribute of -1 when unknown.
+  struct Pen {
+    int attribute = -1;
+    Look look;
+    bool line_set = false;
+  };
+
+  void SetPen(int attribute, std::string& out);
+  void PutGlyph(const Glyph& glyph, std::string& out);
+  void DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, std::string& out);
+  // The number of cells from `column` on in `row` that are blanks of one
+  // attribute the erase can make; 0 when it cannot.
+  int ErasableRun(std::span<const std::uint8_t, kScreenBytes> cells, int row, int column) const;
+  void MoveCursor(int row, int column, std::string& out);
+
+  const TerminalStrings& strings_;
+  std::array<Look, 256> looks_{};
+  std::array<Glyph, 256> glyphs_{};
+  int rows_;
+  std::array<std::uint8_t, kScreenBytes> shown_{};
+  bool shown_valid_ = false;
+  Pen pen_;
+  // Where the terminal's cursor is; 0 when not known (after the last column).
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+};
+
+}  // namespace tillbok

@@ -1,0 +1,124 @@
+#include "console/terminal_strings.h"
+
+#include <term.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace tillbok {
+
+namespace {
+
+// A terminfo string capability, empty when the terminal has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
+  return value;
+}
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+// The VT100 line-drawing character of each line glyph, by which terminfo's
+// acsc names the terminal's own.
+constexpr std::array<std::pair<LineGlyph, char>, 25> kVt100Characters{{
+    {LineGlyph::kHorizontal, 'q'},   {LineGlyph::kVertical, 'x'},  {LineGlyph::kUpperLeft, 'l'},
+    {LineGlyph::kUpperRight, 'k'},   {LineGlyph::kLowerLeft, 'm'}, {LineGlyph::kLowerRight, 'j'},
+    {LineGlyph::kTeeRight, 't'},     {LineGlyph::kTeeLeft, 'u'},   {LineGlyph::kTeeDown, 'w'},
+    {LineGlyph::kTeeUp, 'v'},        {LineGlyph::kCross, 'n'},     {LineGlyph::kBlock, '0'},
+    {LineGlyph::kCheckerboard, 'a'}, {LineGlyph::kBullet, '~'},    {LineGlyph::kDiamond, '`'},
+    {LineGlyph::kDegree, 'f'},       {LineGlyph::kPlusMinus, 'g'}, {LineGlyph::kLessEqual, 'y'},
+    {LineGlyph::kGreaterEqual, 'z'}, {LineGlyph::kPi, '{'},        {LineGlyph::kSterling, '}'},
+    {LineGlyph::kArrowUp, '-'},      {LineGlyph::kArrowDown, '.'}, {LineGlyph::kArrowLeft, ','},
+    {LineGlyph::kArrowRight, '+'},
+}};
+
+// The colour number a setf/setb terminal takes for a terminal colour (blue
+// first, as on the PC, where setaf counts red first).
+int OldStyleColour(int colour) {
+  constexpr std::array<int, 8> kSwapped = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kSwapped[colour & 7] + (colour & 8);
+}
+
+void LoadColours(TerminalStrings& strings) {
+  std::string foreground = Capability("setaf");
+  std::string background = Capability("setab");
+  bool old_style = false;
+  if (foreground.empty() || background.empty()) {
+    foreground = Capability("setf");
+    background = Capability("setb");
+    old_style = true;
+  }
+  if (foreground.empty() || background.empty()) return;
+  strings.depth = DepthFor(tigetnum("colors"), tigetnum("pairs"));
+  const int colours = strings.depth == ColourDepth::kSixteen ? 16
+                      : strings.depth == ColourDepth::kEight ? 8
+                                                             : 0;
+  for (int colour = 0; colour < colours; ++colour) {
+    const int number = old_style ? OldStyleColour(colour) : colour;
+    strings.foreground[colour] = tiparm(foreground.c_str(), number);
+    if (colour < 8) strings.background[colour] = tiparm(background.c_str(), number);
+  }
+}
+
+}  // namespace
+
+std::string TerminalStrings::MoveTo(int row, int column) const {
+  return tiparm(move.c_str(), row - 1, column - 1);
+}
+
+std::string TerminalStrings::ToColumn(int to) const { return tiparm(column.c_str(), to - 1); }
+
+std::string TerminalStrings::EraseCharacters(int count) const {
+  return tiparm(erase_characters.c_str(), count);
+}
+
+TerminalStrings SetUpTerminal(int fd) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != 0) {
+    throw std::runtime_error("cannot drive this terminal (is TERM set?)");
+  }
+  TerminalStrings strings;
+  strings.enter = Capability("smcup");
+  strings.leave = Capability("rmcup");
+  strings.clear = Capability("clear");
+  strings.plain = Capability("sgr0");
+  strings.bold = Capability("bold");
+  strings.blink = Capability("blink");
+  strings.reverse = Capability("rev");
+  strings.show_cursor = Capability("cnorm");
+  strings.ring = Capability("bel");
+  if (strings.ring.empty()) strings.ring = Capability("flash");
+  strings.move = Capability("cup");
+  strings.column = Capability("hpa");
+  if (Flag("bce")) strings.erase_characters = Capability("ech");
+  strings.margins_off = Capability("rmam");
+  strings.margins_on = Capability("smam");
+  strings.wraps_at_once = Flag("am") && !Flag("xenl");
+  strings.line_set_on = Capability("smacs");
+  strings.line_set_off = Capability("rmacs");
+  if (!strings.line_set_on.empty()) {
+    const std::string pairs = Capability("acsc");
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      for (const auto& [line, vt100] : kVt100Characters) {
+        if (pairs[i] == vt100) strings.line_characters[static_cast<int>(line)] = pairs[i + 1];
+      }
+    }
+  }
+  LoadColours(strings);
+  if (strings.move.empty()) {
+    ForgetTerminal();
+    const char* const term = std::getenv("TERM");
+    throw std::runtime_error("this terminal (TERM=" + std::string(term != nullptr ? term : "") +
+                             ") cannot move its cursor; the register needs one that can");
+  }
+  return strings;
+}
+
+void ForgetTerminal() {
+  if (cur_term != nullptr) del_curterm(cur_term);
+}
+
+int TerminfoNumber(const char* name) { return tigetnum(name); }
+
+}  // namespace tillbok
