@@ -73,7 +73,7 @@ void ScreenPainter::Paint(std::span<const std::uint8_t, kScreenBytes> cells, int
       if (const int run = ErasableRun(cells, r, c); run >= kShortestErase) {
         MoveCursor(r, c, out);
         SetPen(cells[at + 1], out);
-        out += strings_.EraseCharacters(run);
+        out += EraseCharacters(run);
         c += run;
         continue;
       }
@@ -163,14 +163,33 @@ void ScreenPainter::SetPen(int attribute, std::string& out) {
 
 void ScreenPainter::MoveCursor(int row, int column, std::string& out) {
   if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string move = strings_.MoveTo(row, column);
+  const std::string& move = MoveTo(row, column);
+  const std::string* shortest = &move;
   if (cursor_row_ == row && !strings_.column.empty()) {
-    std::string along = strings_.ToColumn(column);
-    if (along.size() < move.size()) move = std::move(along);
+    const std::string& along = ToColumn(column);
+    if (along.size() < move.size()) shortest = &along;
   }
-  out += move;
+  out += *shortest;
   cursor_row_ = row;
   cursor_column_ = column;
+}
+
+const std::string& ScreenPainter::MoveTo(int row, int column) {
+  std::string& move = moves_[(row - 1) * kColumns + column - 1];
+  if (move.empty()) move = strings_.MoveTo(row, column);
+  return move;
+}
+
+const std::string& ScreenPainter::ToColumn(int column) {
+  std::string& move = column_moves_[column - 1];
+  if (move.empty()) move = strings_.ToColumn(column);
+  return move;
+}
+
+const std::string& ScreenPainter::EraseCharacters(int count) {
+  std::string& erase = erases_[count];
+  if (erase.empty()) erase = strings_.EraseCharacters(count);
+  return erase;
 }
 
 }  // namespace tillbok

@@ -59,6 +59,11 @@ class ScreenPainter {
   // attribute the erase can make; 0 when it cannot.
   int ErasableRun(std::span<const std::uint8_t, kScreenBytes> cells, int row, int column) const;
   void MoveCursor(int row, int column, std::string& out);
+  // The terminal's strings for a move and an erase, each worked out once: a
+  // frame has dozens of them.
+  const std::string& MoveTo(int row, int column);
+  const std::string& ToColumn(int column);
+  const std::string& EraseCharacters(int count);
 
   const TerminalStrings& strings_;
   std::array<Look, 256> looks_{};
@@ -70,6 +75,9 @@ class ScreenPainter {
   // Where the terminal's cursor is; 0 when not known (after the last column).
   int cursor_row_ = 0;
   int cursor_column_ = 0;
+  std::array<std::string, kRows * kColumns> moves_;
+  std::array<std::string, kColumns> column_moves_;
+  std::array<std::string, kColumns + 1> erases_;
 };
 
 }  // namespace tillbok

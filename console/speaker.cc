@@ -81,6 +81,11 @@ std::unique_ptr<ToneSink> OpenSoundCard() {
 
 std::vector<std::int16_t> ToneSamples(std::span<const Tone> tones, int rate) {
   std::vector<std::int16_t> samples;
+  long all_frames = 0;
+  for (const Tone& tone : tones) {
+    all_frames += static_cast<long>(tone.length.count()) * rate / 1'000'000;
+  }
+  samples.reserve(static_cast<std::size_t>(all_frames));
   for (const Tone& tone : tones) {
     const long frames = static_cast<long>(tone.length.count()) * rate / 1'000'000;
     for (long i = 0; i < frames; ++i) {
@@ -105,8 +110,9 @@ struct Speaker::Shared {
   const SinkOpener open_sink;
   std::mutex mutex;
   std::condition_variable changed;
-  // Under `mutex`.
-  std::optional<std::vector<std::int16_t>> waiting;
+  // Under `mutex`. Tones, not samples: the thread works the samples out,
+  // so the program goes on at once.
+  std::optional<std::vector<Tone>> waiting;
   bool closing = false;
   bool finished = false;
   // Set when the speaker gives up waiting: the sink is to stop at once.
@@ -156,10 +162,10 @@ Speaker::~Speaker() {
 }
 
 void Speaker::Play(std::span<const Tone> tones) {
-  std::vector<std::int16_t> samples = ToneSamples(tones);
+  std::vector<Tone> run(tones.begin(), tones.end());
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->waiting = std::move(samples);
+    shared_->waiting = std::move(run);
   }
   shared_->changed.notify_all();
 }
@@ -175,19 +181,19 @@ void Speaker::Run(const std::shared_ptr<Shared>& shared) {
   std::unique_ptr<ToneSink> sink;
   bool opened = false;
   for (;;) {
-    std::vector<std::int16_t> samples;
+    std::vector<Tone> tones;
     {
       std::unique_lock lock(shared->mutex);
       shared->changed.wait(lock, [&] { return shared->waiting || shared->closing; });
       if (!shared->waiting) break;
-      samples = std::move(*shared->waiting);
+      tones = std::move(*shared->waiting);
       shared->waiting.reset();
     }
     if (!opened) {
       sink = shared->open_sink();
       opened = true;
     }
-    if (sink) sink->Play(samples, shared->stop);
+    if (sink) sink->Play(ToneSamples(tones), shared->stop);
     if (shared->stop) break;
   }
   sink.reset();
