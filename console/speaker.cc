@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 namespace tillbok {
 
@@ -22,12 +24,61 @@ constexpr int kStopCheckMs = 20;
 // ALSA reports its troubles on standard error, which is the user's screen.
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// The ALSA library, loaded on the first tones by the speaker's thread: the
+// register does not wait for it to load at start, and one that never sounds
+// a tone never maps it.
+struct Alsa {
+  decltype(&snd_lib_error_set_handler) set_error_handler = nullptr;
+  decltype(&snd_pcm_open) open = nullptr;
+  decltype(&snd_pcm_set_params) set_params = nullptr;
+  decltype(&snd_pcm_writei) write = nullptr;
+  decltype(&snd_pcm_wait) wait = nullptr;
+  decltype(&snd_pcm_recover) recover = nullptr;
+  decltype(&snd_pcm_drain) drain = nullptr;
+  decltype(&snd_pcm_drop) drop = nullptr;
+  decltype(&snd_pcm_state) state = nullptr;
+  decltype(&snd_pcm_prepare) prepare = nullptr;
+  decltype(&snd_pcm_close) close = nullptr;
+};
+
+// Empty without the library (no sound then).
+const Alsa* LoadAlsa() {
+  static const std::optional<Alsa> alsa = []() -> std::optional<Alsa> {
+    void* const library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    Alsa functions;
+    bool found = true;
+    const auto find = [&](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+      found &= function != nullptr;
+    };
+    find(functions.set_error_handler, "snd_lib_error_set_handler");
+    find(functions.open, "snd_pcm_open");
+    find(functions.set_params, "snd_pcm_set_params");
+    find(functions.write, "snd_pcm_writei");
+    find(functions.wait, "snd_pcm_wait");
+    find(functions.recover, "snd_pcm_recover");
+    find(functions.drain, "snd_pcm_drain");
+    find(functions.drop, "snd_pcm_drop");
+    find(functions.state, "snd_pcm_state");
+    find(functions.prepare, "snd_pcm_prepare");
+    find(functions.close, "snd_pcm_close");
+    if (!found) {
+      ::dlclose(library);
+      return std::nullopt;
+    }
+    return functions;
+  }();
+  return alsa ? &*alsa : nullptr;
+}
+
 // The device stays non-blocking: every wait on it is a poll with a timeout,
 // so a stop is seen within kStopCheckMs wherever ALSA lets go.
 class SoundCard : public ToneSink {
  public:
-  explicit SoundCard(snd_pcm_t* pcm) : pcm_(pcm) {}
-  ~SoundCard() override { snd_pcm_close(pcm_); }
+  SoundCard(const Alsa& alsa, snd_pcm_t* pcm) : alsa_(alsa), pcm_(pcm) {}
+  ~SoundCard() override { alsa_.close(pcm_); }
   SoundCard(const SoundCard&) = delete;
   SoundCard& operator=(const SoundCard&) = delete;
 
@@ -35,48 +86,50 @@ class SoundCard : public ToneSink {
     std::size_t done = 0;
     while (done < samples.size()) {
       if (stop) {
-        snd_pcm_drop(pcm_);
+        alsa_.drop(pcm_);
         return;
       }
-      const snd_pcm_sframes_t n =
-          snd_pcm_writei(pcm_, samples.data() + done, samples.size() - done);
+      const snd_pcm_sframes_t n = alsa_.write(pcm_, samples.data() + done, samples.size() - done);
       if (n >= 0) {
         done += static_cast<std::size_t>(n);
       } else if (n == -EAGAIN) {
-        const int waited = snd_pcm_wait(pcm_, kStopCheckMs);
-        if (waited < 0 && snd_pcm_recover(pcm_, waited, 1) < 0) return;
-      } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+        const int waited = alsa_.wait(pcm_, kStopCheckMs);
+        if (waited < 0 && alsa_.recover(pcm_, waited, 1) < 0) return;
+      } else if (alsa_.recover(pcm_, static_cast<int>(n), 1) < 0) {
         return;
       }
     }
     // Lets the last samples sound; without blocking, the drain only starts.
-    snd_pcm_drain(pcm_);
-    while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
+    alsa_.drain(pcm_);
+    while (alsa_.state(pcm_) == SND_PCM_STATE_DRAINING) {
       if (stop) {
-        snd_pcm_drop(pcm_);
+        alsa_.drop(pcm_);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
     }
-    snd_pcm_prepare(pcm_);
+    alsa_.prepare(pcm_);
   }
 
  private:
+  const Alsa& alsa_;
   snd_pcm_t* pcm_;
 };
 
 }  // namespace
 
 std::unique_ptr<ToneSink> OpenSoundCard() {
-  snd_lib_error_set_handler(SilentAlsaError);
+  const Alsa* const alsa = LoadAlsa();
+  if (alsa == nullptr) return nullptr;
+  alsa->set_error_handler(SilentAlsaError);
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSpeakerRate, 1,
-                         kLatencyMicroseconds) < 0) {
-    snd_pcm_close(pcm);
+  if (alsa->open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+  if (alsa->set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSpeakerRate, 1,
+                       kLatencyMicroseconds) < 0) {
+    alsa->close(pcm);
     return nullptr;
   }
-  return std::make_unique<SoundCard>(pcm);
+  return std::make_unique<SoundCard>(*alsa, pcm);
 }
 
 std::vector<std::int16_t> ToneSamples(std::span<const Tone> tones, int rate) {

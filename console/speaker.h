@@ -36,7 +36,8 @@ class ToneSink {
 // Nothing (no device) means the tones are not heard.
 using SinkOpener = std::function<std::unique_ptr<ToneSink>()>;
 
-// The sound card's "default" device, or nothing when it cannot be opened.
+// The sound card's "default" device, or nothing when it cannot be opened or
+// the ALSA library (libasound.so.2) is not there.
 // ALSA's complaints are kept off the user's screen.
 std::unique_ptr<ToneSink> OpenSoundCard();
 
