@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tillbok {
@@ -33,15 +34,19 @@ char* PutAmountExactly(char* out, double value);
 
 }  // namespace amount_text_detail
 
-// Inline, as an export writes ten amounts a sale. Amounts from 0.001 to 10^7
-// that lie clear of a half cent take their cents straight from the product
-// by 100: below 10^7 the 16 digits the register rounds to first and the
-// product's own rounding each move it less than 10^-7 cent, so neither can
-// carry it across the half. The rest are worked out exactly.
+// Inline, as an export writes ten amounts a sale, many of them zero. Amounts
+// from 0.001 to 10^7 that lie clear of a half cent take their cents straight
+// from the product by 100: below 10^7 the 16 digits the register rounds to
+// first and the product's own rounding each move it less than 10^-7 cent,
+// so neither can carry it across the half. The rest are worked out exactly.
 inline char* PutAmount(char* out, double value) {
   constexpr double kClearOfHalf = 1e-6;
   const double magnitude = std::fabs(value);
-  if (magnitude >= 1e-3 && magnitude < 1e7) {
+  if (magnitude < 1e-3) {
+    std::memcpy(out, "0.00", 4);
+    return out + 4;
+  }
+  if (magnitude < 1e7) {
     const double cents = magnitude * 100;
     const auto whole = static_cast<std::uint64_t>(cents);
     const double rest = cents - static_cast<double>(whole);
