@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/picture.h"
 
@@ -76,33 +77,38 @@ std::string PictureAmount(double value) {
   return text;
 }
 
+constexpr std::string_view kZero = "0.00";
+
 }  // namespace
 
-void AppendAmount(std::string& out, double value) {
+namespace amount_text_detail {
+
+char* PutCents(char* out, bool negative, std::uint64_t cents) {
+  if (negative) *out++ = '-';
+  out = std::to_chars(out, out + 20, cents / 100).ptr;
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + cents % 100 / 10);
+  *out++ = static_cast<char>('0' + cents % 10);
+  return out;
+}
+
+char* PutAmountExactly(char* out, double value) {
   const double magnitude = std::fabs(value);
-  if (magnitude < 1e-3) {
-    out += "0.00";
-    return;
-  }
-  const std::optional<std::uint64_t> cents = FastCents(magnitude);
+  const std::optional<std::uint64_t> cents =
+      magnitude < 1e-3 ? std::uint64_t{0} : FastCents(magnitude);
   if (!cents) {
-    out += PictureAmount(value);
-    return;
+    const std::string text = PictureAmount(value);
+    return std::copy(text.begin(), text.end(), out);
   }
-  if (*cents == 0) {
-    out += "0.00";
-    return;
-  }
-  if (value < 0) out += '-';
-  // At least three digits, so that 7 cents is "0.07".
-  std::array<char, 24> digits;
-  digits.fill('0');
-  char* const start = digits.data() + 2;
-  const char* end = std::to_chars(start, digits.data() + digits.size(), *cents).ptr;
-  const char* first = std::min<const char*>(start, end - 3);
-  out.append(first, end - 2);
-  out += '.';
-  out.append(end - 2, end);
+  if (*cents == 0) return std::copy(kZero.begin(), kZero.end(), out);
+  return PutCents(out, value < 0, *cents);
+}
+
+}  // namespace amount_text_detail
+
+void AppendAmount(std::string& out, double value) {
+  std::array<char, kLongestAmountText> text;
+  out.append(text.data(), PutAmount(text.data(), value));
 }
 
 std::string AmountText(double value) {

@@ -1,15 +1,61 @@
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tillbok {
 
-// Appends a finite amount with two decimals and a point, rounded as the
-// register's pictures round it (FormatUsing: 16 significant digits, then half
-// away from zero): "12.50", "-0.25", "1234567.00". No sign is shown for an
-// amount that rounds to zero. Needs a finite value.
+// The most bytes an amount's text takes: a sign, the 309 digits before the
+// point of the largest double, the point and two decimals, with room over.
+inline constexpr std::size_t kLongestAmountText = 320;
+
+// Writes a finite amount at `out` with two decimals and a point, rounded as
+// the register's pictures round it (FormatUsing: 16 significant digits, then
+// half away from zero): "12.50", "-0.25", "1234567.00", and returns its end.
+// No sign is shown for an amount that rounds to zero. Needs a finite value
+// and kLongestAmountText bytes at `out`.
+inline char* PutAmount(char* out, double value);
+
+// The same appended to `out`.
 void AppendAmount(std::string& out, double value);
 
 std::string AmountText(double value);
+
+namespace amount_text_detail {
+
+// The sign, the cents' digits and the point.
+char* PutCents(char* out, bool negative, std::uint64_t cents);
+// PutAmount for any finite value: the cents in integers, worked out from
+// the value's bits.
+char* PutAmountExactly(char* out, double value);
+
+}  // namespace amount_text_detail
+
+// Inline, as an export writes ten amounts a sale, many of them zero. Amounts
+// from 0.001 to 10^7 that lie clear of a half cent take their cents straight
+// from the product by 100: below 10^7 the 16 digits the register rounds to
+// first and the product's own rounding each move it less than 10^-7 cent,
+// so neither can carry it across the half. The rest are worked out exactly.
+inline char* PutAmount(char* out, double value) {
+  constexpr double kClearOfHalf = 1e-6;
+  const double magnitude = std::fabs(value);
+  if (magnitude < 1e-3) {
+    std::memcpy(out, "0.00", 4);
+    return out + 4;
+  }
+  if (magnitude < 1e7) {
+    const double cents = magnitude * 100;
+    const auto whole = static_cast<std::uint64_t>(cents);
+    const double rest = cents - static_cast<double>(whole);
+    const std::uint64_t rounded = whole + (rest > 0.5 ? 1 : 0);
+    if (std::fabs(rest - 0.5) >= kClearOfHalf && rounded != 0) {
+      return amount_text_detail::PutCents(out, value < 0, rounded);
+    }
+  }
+  return amount_text_detail::PutAmountExactly(out, value);
+}
 
 }  // namespace tillbok

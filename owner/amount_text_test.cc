@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/picture.h"
 
@@ -67,6 +68,48 @@ TEST(AmountTextTest, AgreesWithThePictureAtEveryMagnitude) {
   for (const double value : {1e13 + 0.125, 1e13 + 0.375, 3e13 + 0.625, 1e12 + 0.0625, 1e14 + 0.25,
                              1e14 + 0.75, 9.999999999999999e14, 1.7976931348623157e308}) {
     EXPECT_EQ(AmountText(value), ByPicture(value)) << value;
+  }
+}
+
+// Below 10^7 most amounts take their cents straight from the product by 100
+// unless it lies within 10^-6 cent of a half: amounts at that margin and at
+// a few units of the last place from a half cent, at every magnitude the
+// short way takes and a little past it, must come out as the picture gives
+// them.
+TEST(AmountTextTest, ShortWayAgreesWithThePictureNearHalfCents) {
+  std::mt19937_64 random(20260105);
+  for (double top = 1e-1; top <= 1e9; top *= 10) {
+    std::uniform_int_distribution<std::int64_t> cents(0, static_cast<std::int64_t>(top * 100) - 1);
+    for (int i = 0; i < 300; ++i) {
+      const double half = (static_cast<double>(cents(random)) + 0.5) / 100;
+      std::vector<double> values = {half};
+      for (const double cent_fraction : {1e-6, 0.9e-6, 1.1e-6, 1e-7, 1e-5}) {
+        values.push_back(half + cent_fraction / 100);
+        values.push_back(half - cent_fraction / 100);
+      }
+      double up = half;
+      double down = half;
+      for (int step = 0; step < 4; ++step) {
+        values.push_back(up = std::nextafter(up, 1e300));
+        values.push_back(down = std::nextafter(down, 0.0));
+      }
+      for (const double value : values) {
+        ASSERT_EQ(AmountText(value), ByPicture(value)) << value;
+        ASSERT_EQ(AmountText(-value), ByPicture(-value)) << -value;
+      }
+    }
+  }
+  for (const double value : {12.345, 1.005, 0.125, 2.675, 1e-3, 0.00999, 0.004999, 9999999.994,
+                             9999999.995, 9999999.999, 1e7 - 0.005, 1e7, 1e7 + 0.005}) {
+    EXPECT_EQ(AmountText(value), ByPicture(value)) << value;
+    EXPECT_EQ(AmountText(-value), ByPicture(-value)) << -value;
+  }
+}
+
+// PutAmount's callers keep kLongestAmountText bytes for it.
+TEST(AmountTextTest, TheLongestAmountFitsItsRoom) {
+  for (const double value : {-1.7976931348623157e308, 1.7976931348623157e308, -1e300}) {
+    EXPECT_LE(AmountText(value).size(), kLongestAmountText) << value;
   }
 }
 

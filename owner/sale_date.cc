@@ -1,5 +1,7 @@
 #include "owner/sale_date.h"
 
+#include <array>
+
 namespace tillbok {
 namespace {
 
@@ -13,13 +15,15 @@ int DigitsAt(std::string_view text, std::size_t start, std::size_t count) {
   return value;
 }
 
+// By hand rather than year_month_day::ok(): an export tests every sale's.
 std::optional<std::chrono::year_month_day> Day(int year, int month, int day) {
-  if (year < 0 || month < 0 || day < 0) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(year),
-                                         std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
-  return date;
+  static constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 0 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return std::chrono::year_month_day{std::chrono::year(year),
+                                     std::chrono::month(static_cast<unsigned>(month)),
+                                     std::chrono::day(static_cast<unsigned>(day))};
 }
 
 }  // namespace
@@ -34,15 +38,23 @@ std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
   return Day(DigitsAt(text, 0, 4), DigitsAt(text, 5, 2), DigitsAt(text, 8, 2));
 }
 
-std::string IsoDateText(std::chrono::year_month_day date) {
-  std::string text = "0000-00-00";
-  const auto put = [&](std::size_t end, unsigned value) {
-    for (std::size_t i = end; value != 0; value /= 10)
-      text[--i] = static_cast<char>('0' + value % 10);
+char* PutIsoDate(char* out, std::chrono::year_month_day date) {
+  const auto put = [&](std::size_t start, std::size_t count, unsigned value) {
+    for (std::size_t i = start + count; i > start; value /= 10) {
+      out[--i] = static_cast<char>('0' + value % 10);
+    }
   };
-  put(4, static_cast<unsigned>(static_cast<int>(date.year())));
-  put(7, static_cast<unsigned>(date.month()));
-  put(10, static_cast<unsigned>(date.day()));
+  put(0, 4, static_cast<unsigned>(static_cast<int>(date.year())));
+  out[4] = '-';
+  put(5, 2, static_cast<unsigned>(date.month()));
+  out[7] = '-';
+  put(8, 2, static_cast<unsigned>(date.day()));
+  return out + kIsoDateLength;
+}
+
+std::string IsoDateText(std::chrono::year_month_day date) {
+  std::string text(kIsoDateLength, '0');
+  PutIsoDate(text.data(), date);
   return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,9 @@ std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text);
 
 // The day as "YYYY-MM-DD".
 std::string IsoDateText(std::chrono::year_month_day date);
+
+inline constexpr std::size_t kIsoDateLength = 10;
+// The same written at `out`; returns its end. Needs a year of 0 to 9999.
+char* PutIsoDate(char* out, std::chrono::year_month_day date);
 
 }  // namespace tillbok

@@ -1,14 +1,14 @@
 #include "owner/sales_csv.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "console/cp437.h"
 #include "owner/amount_text.h"
+#include "owner/byte_classes.h"
+#include "owner/csv_text.h"
 #include "owner/file_access.h"
 #include "owner/sale_date.h"
 #include "owner/sales_scan.h"
@@ -34,82 +34,15 @@ constexpr std::string_view kHeader =
 constexpr std::array<Field, 6> kCustomerFields{kCustomerName, kAddress, kCity,
                                                kState,        kZip,     kPhone};
 
-// Every byte's glyph as UTF-8, worked out once: an export converts every
-// character of up to 9,999 sales.
-struct Utf8Glyph {
-  std::array<char, 4> bytes;
-  std::size_t length;
-};
-const std::array<Utf8Glyph, 256>& Glyphs() {
-  static const std::array<Utf8Glyph, 256> glyphs = [] {
-    std::array<Utf8Glyph, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-      const std::string text = Cp437Utf8(static_cast<std::uint8_t>(byte));
-      table[byte].length = text.size();
-      text.copy(table[byte].bytes.data(), text.size());
-    }
-    return table;
-  }();
-  return glyphs;
-}
+// The most one sale adds to the text: every field as a text (the room of
+// each, summed), the ten amounts at their longest, and 256 for the number,
+// the payment, the commas and the line end.
+constexpr std::size_t kMostSaleBytes =
+    3 * kSalesRecordLength + kAll.size() * CsvTextRoom(0) + kSaleAmounts * kLongestAmountText + 256;
 
-// A stored text without the blanks that pad it to its field: most item
-// lines are blanks alone, so eight at a time.
-std::string_view Unpadded(std::string_view text) {
-  constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
-  std::size_t end = text.size();
-  for (std::uint64_t eight; end >= 8; end -= 8) {
-    std::memcpy(&eight, text.data() + end - 8, 8);
-    if (eight != kEightBlanks) break;
-  }
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return text.substr(0, end);
-}
+char* PutNumber(char* out, int number) { return std::to_chars(out, out + 12, number).ptr; }
 
-// The bytes that go into a CSV field as they are: printable ASCII but the
-// comma and the quote.
-constexpr std::array<bool, 256> kPlainBytes = [] {
-  std::array<bool, 256> plain{};
-  for (int byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != ',' && byte != '"';
-  return plain;
-}();
-
-// A stored text as one CSV field: its code page 437 characters in UTF-8,
-// quoted when it holds a comma or a quote. The glyphs of the control codes
-// are drawn characters, so no line end can come out of a stored text.
-void AppendText(std::string& out, std::string_view stored) {
-  const std::string_view text = Unpadded(stored);
-  bool plain = true;
-  for (const char c : text) plain &= kPlainBytes[static_cast<unsigned char>(c)];
-  if (plain) {
-    out += text;
-    return;
-  }
-  const bool quoted = text.find_first_of(",\"") != std::string_view::npos;
-  if (quoted) out += '"';
-  const auto& glyphs = Glyphs();
-  // Runs of plain bytes (commas are plain inside quotes) go out whole.
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t run = i;
-    while (run < text.size() &&
-           (kPlainBytes[static_cast<unsigned char>(text[run])] || text[run] == ',')) {
-      ++run;
-    }
-    out.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    if (text[run] == '"') out += '"';
-    const Utf8Glyph& glyph = glyphs[static_cast<unsigned char>(text[run])];
-    out.append(glyph.bytes.data(), glyph.length);
-    i = run + 1;
-  }
-  if (quoted) out += '"';
-}
-
-void AppendNumber(std::string& out, int number) {
-  std::array<char, 12> digits;
-  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
-}
+char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The way the sale was paid, from the answers the form stored.
 std::string_view Payment(std::string_view record) {
@@ -127,9 +60,8 @@ bool InRange(const std::optional<std::chrono::year_month_day>& date, const DateR
 }  // namespace
 
 SalesCsv::SalesCsv(DateRange range, std::function<void(std::string_view)> sink)
-    : range_(range), sink_(std::move(sink)) {
-  text_.reserve(kPieceSize + 4096);
-  text_ += kHeader;
+    : range_(range), sink_(std::move(sink)), text_(kPieceSize + kMostSaleBytes, '\0') {
+  length_ = static_cast<std::size_t>(Put(text_.data(), kHeader) - text_.data());
 }
 
 void SalesCsv::Add(int number, std::string_view record) {
@@ -144,47 +76,50 @@ void SalesCsv::Add(int number, std::string_view record) {
     notes_.push_back("sale " + std::to_string(number) + ": " + std::string(kAmountNames[i]) +
                      " is not a finite number, left empty");
   }
-  const auto append_amount = [&](double value) {
-    text_ += ',';
-    if (std::isfinite(value)) AppendAmount(text_, value);
+  // The room for a whole sale is kept past the text, so nothing here
+  // needs to test for it.
+  char* out = text_.data() + length_;
+  const auto put_amount = [&](double value) {
+    *out++ = ',';
+    if (std::isfinite(value)) out = PutAmount(out, value);
   };
 
-  AppendNumber(text_, number);
-  text_ += ',';
-  if (date) {
-    text_ += IsoDateText(*date);
-  } else {
-    AppendText(text_, stored_date);
-  }
+  out = PutNumber(out, number);
+  *out++ = ',';
+  out = date ? PutIsoDate(out, *date) : PutCsvText(out, record, kSaleDate);
   for (const Field field : kCustomerFields) {
-    text_ += ',';
-    AppendText(text_, FieldOf(record, field));
+    *out++ = ',';
+    out = PutCsvText(out, record, field);
   }
-  text_ += ',';
-  text_ += Payment(record);
-  text_ += ',';
-  AppendText(text_, FieldOf(record, kCardType));
-  text_ += ',';
-  AppendText(text_, MaskedCardText(FieldOf(record, kCardNumber), kCardCharactersShown));
+  *out++ = ',';
+  out = Put(out, Payment(record));
+  *out++ = ',';
+  out = PutCsvText(out, record, kCardType);
+  *out++ = ',';
+  // Masked with room for PutCsvText's whole blocks.
+  std::array<char, 2 * kClassifiedBytes> masked{};
+  PutMaskedCardText(masked.data(), FieldOf(record, kCardNumber), kCardCharactersShown);
+  out = PutCsvText(out, std::string_view(masked.data(), masked.size()), {0, kCardNumber.width});
   for (int line = 0; line < kItemLines; ++line) {
-    text_ += ',';
-    AppendText(text_, FieldOf(record, kItemText[line]));
-    append_amount(amounts[line]);
+    *out++ = ',';
+    out = PutCsvText(out, record, kItemText[line]);
+    put_amount(amounts[line]);
   }
-  append_amount(amounts[kSubTotalAmount]);
-  append_amount(amounts[kSalesTaxAmount]);
-  append_amount(amounts[kGrandTotalAmount]);
-  text_ += amounts[kSalesTaxAmount] == 0 ? ",yes\r\n" : ",no\r\n";
+  put_amount(amounts[kSubTotalAmount]);
+  put_amount(amounts[kSalesTaxAmount]);
+  put_amount(amounts[kGrandTotalAmount]);
+  out = Put(out, amounts[kSalesTaxAmount] == 0 ? ",yes\r\n" : ",no\r\n");
   ++rows_;
-  if (text_.size() >= kPieceSize) {
-    sink_(text_);
-    text_.clear();
+  length_ = static_cast<std::size_t>(out - text_.data());
+  if (length_ >= kPieceSize) {
+    sink_(std::string_view(text_.data(), length_));
+    length_ = 0;
   }
 }
 
 void SalesCsv::Finish() {
-  if (!text_.empty()) sink_(text_);
-  text_.clear();
+  if (length_ != 0) sink_(std::string_view(text_.data(), length_));
+  length_ = 0;
 }
 
 ExportDone ExportSales(int shop_folder, const DateRange& range,

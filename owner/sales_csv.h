@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +40,9 @@ class SalesCsv {
  private:
   DateRange range_;
   std::function<void(std::string_view)> sink_;
+  // The text not yet handed on is the first length_ bytes.
   std::string text_;
+  std::size_t length_ = 0;
   std::vector<std::string> notes_;
   int rows_ = 0;
 };

@@ -10,18 +10,9 @@
 namespace tillbok {
 using namespace sales_fields;
 
-const std::array<Field, kSaleAmounts> kAmountFields{
-    kItemPrice[0], kItemPrice[1], kItemPrice[2], kItemPrice[3], kItemPrice[4],
-    kItemPrice[5], kItemPrice[6], kSubTotal,     kSalesTax,     kGrandTotal};
 const std::array<std::string_view, kSaleAmounts> kAmountNames{
     "ItemPrice1", "ItemPrice2", "ItemPrice3", "ItemPrice4", "ItemPrice5",
     "ItemPrice6", "ItemPrice7", "SubTotal",   "SalesTax",   "GrandTotal"};
-
-std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record) {
-  std::array<double, kSaleAmounts> amounts;
-  for (int i = 0; i < kSaleAmounts; ++i) amounts[i] = DecodeReal(FieldOf(record, kAmountFields[i]));
-  return amounts;
-}
 
 SalesFileEnd MeasureSales(int sales_file) {
   struct stat status;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,9 +20,21 @@ inline std::string_view FieldOf(std::string_view record, Field field) {
                        static_cast<std::size_t>(field.width));
 }
 
+// DecodeReal of a field of at least 8 bytes, inline where it can be one
+// load: scans decode eleven for each sale.
+inline double DecodeRealAt(std::string_view record, Field field) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t bits;
+    std::memcpy(&bits, record.data() + field.offset, sizeof bits);
+    return std::bit_cast<double>(bits);
+  } else {
+    return DecodeReal(FieldOf(record, field));
+  }
+}
+
 // IsFreeRecord's test on a record's bytes: a record never written.
 inline bool IsFreeSaleRecord(std::string_view record) {
-  return DecodeReal(FieldOf(record, sales_fields::kSaleDate)) == 0;
+  return DecodeRealAt(record, sales_fields::kSaleDate) == 0;
 }
 
 // A sale's ten amounts, decoded once: the seven prices, then SubTotal,
@@ -29,9 +43,17 @@ inline constexpr int kSaleAmounts = kItemLines + 3;
 inline constexpr int kSubTotalAmount = kItemLines;
 inline constexpr int kSalesTaxAmount = kItemLines + 1;
 inline constexpr int kGrandTotalAmount = kItemLines + 2;
-extern const std::array<Field, kSaleAmounts> kAmountFields;
+inline constexpr std::array<Field, kSaleAmounts> kAmountFields{
+    sales_fields::kItemPrice[0], sales_fields::kItemPrice[1], sales_fields::kItemPrice[2],
+    sales_fields::kItemPrice[3], sales_fields::kItemPrice[4], sales_fields::kItemPrice[5],
+    sales_fields::kItemPrice[6], sales_fields::kSubTotal,     sales_fields::kSalesTax,
+    sales_fields::kGrandTotal};
 extern const std::array<std::string_view, kSaleAmounts> kAmountNames;
-std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record);
+inline std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record) {
+  std::array<double, kSaleAmounts> amounts;
+  for (int i = 0; i < kSaleAmounts; ++i) amounts[i] = DecodeRealAt(record, kAmountFields[i]);
+  return amounts;
+}
 
 // How SALES.REC is made up.
 struct SalesFileEnd {

@@ -43,8 +43,9 @@ struct SalesSums {
   double grand_total = 0;
   double sales_tax = 0;
   double exempt_sub_total = 0;
-  // Sale n's GrandTotal is entry n - 1; empty for a blank record.
-  std::vector<std::optional<double>> grand_totals;
+  // The GrandTotal of the sale LASTDOLL.REC names; empty when that sale is
+  // blank or not in the file.
+  std::optional<double> named_grand_total;
 };
 
 class ShopCheck {
@@ -53,6 +54,7 @@ class ShopCheck {
 
   std::vector<std::string> Run() {
     for (const ShopFile& file : kShopFiles) CheckSize(file);
+    last_saved_ = RecordOne(kLastSavedFile);
     CheckSales();
     CheckDayTotals();
     CheckExemptTotal();
@@ -98,15 +100,15 @@ class ShopCheck {
       sales = OpenStoredFile(folder_, kSalesFile.name);
       if (sales.get() < 0) return;
       std::vector<int> blank;
+      const std::optional<int> named = NamedSale();
       ScanSales(sales.get(), [&](int number, std::string_view record) {
         if (IsFreeSaleRecord(record)) {
           blank.push_back(number);
-          sums_.grand_totals.emplace_back();
           return;
         }
         const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
         sums_.last_stored = number;
-        sums_.grand_totals.push_back(amounts[kGrandTotalAmount]);
+        if (number == named) sums_.named_grand_total = amounts[kGrandTotalAmount];
         AddSale(number, amounts);
       });
       for (const int number : blank) {
@@ -175,13 +177,19 @@ class ShopCheck {
                   "the subtotals of the sales without tax", sums_.exempt_sub_total);
   }
 
+  // The sale LASTDOLL.REC names, empty when it cannot be read or decoded.
+  std::optional<int> NamedSale() const {
+    if (!last_saved_) return std::nullopt;
+    return Count(FieldOf(*last_saved_, last_saved_fields::kLastSavedSale));
+  }
+
   void CheckLastSaved() {
     using namespace last_saved_fields;
-    const std::optional<std::string> record = RecordOne(kLastSavedFile);
+    const std::optional<std::string>& record = last_saved_;
     if (!record) return;
     const std::string_view file = kLastSavedFile.name;
     const double amount = DecodeReal(FieldOf(*record, kLastSavedAmount));
-    const std::optional<int> sale = Count(FieldOf(*record, kLastSavedSale));
+    const std::optional<int> sale = NamedSale();
     if (!std::isfinite(amount)) {
       Report(file, "the last saved total does not decode: " + Shown(amount));
     }
@@ -196,13 +204,11 @@ class ShopCheck {
       }
       return;
     }
-    const bool stored = *sale >= 1 && *sale <= static_cast<int>(sums_.grand_totals.size()) &&
-                        sums_.grand_totals[*sale - 1].has_value();
-    if (!stored) {
+    if (!sums_.named_grand_total) {
       Report(file, "names sale " + std::to_string(*sale) + ", which is not stored");
       return;
     }
-    const double grand_total = *sums_.grand_totals[*sale - 1];
+    const double grand_total = *sums_.named_grand_total;
     if (std::isfinite(amount) && !SameToTheCent(amount, grand_total)) {
       Report(file, "the last saved total is " + Shown(amount) + ", but sale " +
                        std::to_string(*sale) + "'s total is " + Shown(grand_total));
@@ -217,6 +223,9 @@ class ShopCheck {
   }
 
   int folder_;
+  // LASTDOLL.REC's record, read before the sales so that the scan keeps only
+  // the total of the sale it names.
+  std::optional<std::string> last_saved_;
   SalesSums sums_;
   std::vector<std::string> lines_;
 };

@@ -16,17 +16,20 @@ constexpr int kCardDigitsShown = 4;
 
 }  // namespace
 
-std::string MaskedCardText(std::string_view text, int keep) {
-  std::string masked(text);
-  int kept = 0;
-  for (auto c = masked.rbegin(); c != masked.rend(); ++c) {
-    if (*c == ' ') continue;
-    if (kept < keep) {
-      ++kept;
-    } else {
-      *c = 'X';
-    }
+char* PutMaskedCardText(char* out, std::string_view text, int keep) {
+  std::size_t shown = text.size();
+  for (int kept = 0; shown > 0 && kept < keep; --shown) {
+    out[shown - 1] = text[shown - 1];
+    if (text[shown - 1] != ' ') ++kept;
   }
+  // Without a branch on each character: receipts and exports mask many.
+  for (std::size_t i = 0; i < shown; ++i) out[i] = text[i] == ' ' ? ' ' : 'X';
+  return out + text.size();
+}
+
+std::string MaskedCardText(std::string_view text, int keep) {
+  std::string masked(text.size(), ' ');
+  PutMaskedCardText(masked.data(), text, keep);
   return masked;
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "owner/byte_classes.h"
+#include "program/record_file.h"
+
+namespace tillbok {
+
+// A stored text without the blanks and NULs that pad it to its field.
+std::string_view Unpadded(std::string_view stored);
+
+// The room PutCsvText needs at `out` for a field of `width` bytes: three
+// bytes of UTF-8 for each character, the quotes around it and the whole
+// blocks it copies at a time.
+constexpr std::size_t CsvTextRoom(std::size_t width) { return 3 * width + 32; }
+
+namespace csv_text_detail {
+
+// The field a byte at a time, for the texts that hold more than plain bytes
+// and commas, and those whose blocks would reach past their record.
+char* PutEachByte(char* out, std::string_view text);
+
+// The low `count` bits, for count below 64.
+constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
+
+}  // namespace csv_text_detail
+
+// Writes the text of `field` in `record` as one CSV field at `out` and
+// returns its end: the text Unpadded, its code page 437 characters in UTF-8,
+// quoted when it holds a comma or a quote, its quotes doubled. The glyphs of
+// the control codes are drawn characters, so no line end can come out of a
+// stored text. Fastest when the record goes on to the field's end rounded
+// up to 16 bytes. Needs CsvTextRoom(field.width) bytes at `out`; those past
+// the end it returns are left undefined.
+// Inline, so that each field's blocks are worked out where it is known: an
+// export writes every field of up to 9,999 sales.
+[[gnu::always_inline]] inline char* PutCsvText(char* out, std::string_view record, Field field) {
+  using csv_text_detail::LowBits;
+  const auto width = static_cast<std::size_t>(field.width);
+  const std::size_t blocks = (width + kClassifiedBytes - 1) / kClassifiedBytes;
+  const char* text = record.data() + field.offset;
+  constexpr std::size_t kMostBlocks = 3;  // so that a bit for each byte fits in a word
+  if (blocks > kMostBlocks ||
+      static_cast<std::size_t>(field.offset) + blocks * kClassifiedBytes > record.size()) {
+    return csv_text_detail::PutEachByte(out, Unpadded(std::string_view(text, width)));
+  }
+  // Whole blocks classified and copied: most texts are plain bytes, some
+  // with commas.
+  std::uint64_t pad = 0;
+  std::uint64_t odd = 0;
+  std::uint64_t comma = 0;
+  for (std::size_t block = 0; block < blocks; ++block) {
+    const ByteClasses classes = ClassifyBytes(text + block * kClassifiedBytes);
+    const std::size_t shift = block * kClassifiedBytes;
+    pad |= std::uint64_t{classes.pad} << shift;
+    odd |= std::uint64_t{classes.odd} << shift;
+    comma |= std::uint64_t{classes.comma} << shift;
+  }
+  const std::uint64_t kept = ~pad & LowBits(width);
+  if (kept == 0) return out;
+  const auto length = static_cast<std::size_t>(std::bit_width(kept));
+  if ((odd & LowBits(length)) != 0) {
+    return csv_text_detail::PutEachByte(out, std::string_view(text, length));
+  }
+  const bool quoted = (comma & LowBits(length)) != 0;
+  if (quoted) *out++ = '"';
+  for (std::size_t block = 0; block < blocks; ++block) {
+    std::memcpy(out + block * kClassifiedBytes, text + block * kClassifiedBytes, kClassifiedBytes);
+  }
+  out += length;
+  if (quoted) *out++ = '"';
+  return out;
+}
+
+}  // namespace tillbok

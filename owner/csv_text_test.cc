@@ -1,0 +1,74 @@
+#include "owner/csv_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tillbok {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Put(std::string_view record, Field field) {
+  std::string out(CsvTextRoom(static_cast<std::size_t>(field.width)), '\0');
+  out.resize(static_cast<std::size_t>(PutCsvText(out.data(), record, field) - out.data()));
+  return out;
+}
+
+// The byte-at-a-time way every text can take.
+std::string PutByByte(std::string_view record, Field field) {
+  const std::string_view text = Unpadded(
+      record.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+  std::string out(CsvTextRoom(text.size()), '\0');
+  out.resize(static_cast<std::size_t>(csv_text_detail::PutEachByte(out.data(), text) - out.data()));
+  return out;
+}
+
+TEST(CsvTextTest, FieldsAsTheRegisterStoresThem) {
+  static const struct {
+    std::string stored;
+    std::string field;
+  } kCases[] = {
+      {"WIDGET                  "s, "WIDGET"},
+      {"  4 KYRKOGATAN\0\0\0\0\0\0\0\0\0\0"s, "  4 KYRKOGATAN"},
+      {"BOLTS, HEX HEAD         "s, "\"BOLTS, HEX HEAD\""},
+      {"SAY \"HI\"                "s, "\"SAY \"\"HI\"\"\""},
+      {"CAF\x82                    "s, "CAF\xC3\xA9"},
+      {"A\x01Z                     "s, "A\xE2\x98\xBAZ"},
+      {"                        "s, ""},
+      {std::string(24, '\0'), ""},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(c.stored.size(), 24u) << c.field;
+    EXPECT_EQ(Put(c.stored + std::string(8, 'Z'), {0, 24}), c.field) << c.field;
+  }
+}
+
+// Random texts in fields of every width, inside a record and at its end,
+// where the blocks would reach past it.
+TEST(CsvTextTest, BlocksAgreeWithTheByteAtATimeWay) {
+  static const std::string kBytes("  \0AZ~,\"\x1F\x7F\x82\xFF", 12);
+  std::mt19937 random(20260214);
+  std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+  std::uniform_int_distribution<int> text_length(0, 48);
+  for (int width = 1; width <= 48; ++width) {
+    for (int i = 0; i < 300; ++i) {
+      // Padded with blanks or NULs, and any bytes past the field.
+      std::string record(64, ' ');
+      const int length = std::min(width, text_length(random));
+      const char pad = i % 2 == 0 ? ' ' : '\0';
+      for (int at = 0; at < 64; ++at) {
+        record[at] = at < length || at >= width ? kBytes[pick(random)] : pad;
+      }
+      const Field field{0, width};
+      ASSERT_EQ(Put(record, field), PutByByte(record, field)) << "width " << width << ", " << i;
+      const std::string at_end = record.substr(0, static_cast<std::size_t>(width));
+      ASSERT_EQ(Put(at_end, field), PutByByte(at_end, field)) << "width " << width << ", " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tillbok
