@@ -1,7 +1,6 @@
 #include "console/screen_painter.h"
 
 #include <algorithm>
-#include <map>
 
 #include "console/cp437.h"
 
@@ -20,14 +19,15 @@ constexpr int kLongestRewrite = 4;
 
 ScreenPainter::ScreenPainter(const TerminalStrings& strings, bool utf8, int rows)
     : strings_(strings), rows_(rows) {
-  std::map<int, ColourPair> pairs;
+  // The colours of each pair LookFor names; pair 0 is the terminal's own.
+  std::array<ColourPair, 256> pairs{};
   for (const ColourPair& pair : PairsFor(strings.depth)) pairs[pair.pair] = pair;
   for (int attribute = 0; attribute < 256; ++attribute) {
     const CellLook cell = LookFor(static_cast<std::uint8_t>(attribute), strings.depth);
     Look& look = looks_[attribute];
-    if (const auto pair = pairs.find(cell.pair); pair != pairs.end()) {
-      look.foreground = pair->second.foreground;
-      look.background = pair->second.background;
+    if (cell.pair != 0) {
+      look.foreground = pairs[cell.pair].foreground;
+      look.background = pairs[cell.pair].background;
     }
     look.bold = cell.bold && !strings.bold.empty();
     look.blink = cell.blink && !strings.blink.empty();

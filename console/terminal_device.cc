@@ -133,7 +133,8 @@ void TerminalDevice::TakeTerminal() {
     const termios raw = RawSettings(settings);
     ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
   }
-  Send(strings_.enter + strings_.show_cursor);
+  // Sent with the first frame, in its write.
+  setup_ = strings_.enter + strings_.show_cursor;
   painter_->Invalidate(rows_);
   shown_valid_ = false;
   enlarge_request_shown_ = false;
@@ -199,7 +200,7 @@ void TerminalDevice::Present(const TextScreen& screen) {
 
 void TerminalDevice::ShowEnlargeRequest() {
   if (enlarge_request_shown_) return;
-  Send(strings_.plain + strings_.clear + kEnlargeRequest);
+  Send(std::exchange(setup_, {}) + strings_.plain + strings_.clear + kEnlargeRequest);
   enlarge_request_shown_ = true;
   shown_valid_ = false;
   painter_->Invalidate(rows_);
@@ -211,7 +212,7 @@ void TerminalDevice::Draw() {
       shown_column_ == model_column_) {
     return;
   }
-  frame_.clear();
+  frame_ = std::exchange(setup_, {});
   painter_->Paint(model_, model_row_, model_column_, frame_);
   Send(frame_);
   shown_ = model_;

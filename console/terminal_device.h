@@ -126,8 +126,10 @@ class TerminalDevice : public Device {
   int shown_column_ = 0;
   bool shown_valid_ = false;
   bool enlarge_request_shown_ = false;
-  // The bytes of the frame being drawn.
+  // The bytes of the frame being drawn, and those that set the terminal up,
+  // which go out with the next frame.
   std::string frame_;
+  std::string setup_;
 
   Duration last_bell_{-std::chrono::hours(1)};
   // Bells asked for and not yet rung.
