@@ -42,7 +42,10 @@ int SkipTo(Program& program, int from, int step,
 }
 
 bool IsFreeRecordBytes(std::string_view record) {
-  return DecodeReal(GetField(record, sales_fields::kSaleDate)) == 0;
+  // The field's bytes in place: every sale a scan passes is tested.
+  const Field date = sales_fields::kSaleDate;
+  return DecodeReal(record.substr(static_cast<std::size_t>(date.offset),
+                                  static_cast<std::size_t>(date.width))) == 0;
 }
 
 bool StepsBack(const Key& key) { return !key.empty() && key.back() == 'K'; }
