@@ -198,8 +198,12 @@ void Console::Beep() { device_.Bell(); }
 
 void Console::Chirp() {
   Present();
+  // The hold is counted from the chirp's start: what it takes to set the
+  // tones going is part of it.
+  const Duration start = device_.Now();
   device_.PlayTones(kChirpTones);
-  device_.Delay(ChirpHold());
+  const Duration taken = device_.Now() - start;
+  device_.Delay(std::max(ChirpHold() - taken, Duration::zero()));
 }
 
 bool Console::PrinterLine(std::string_view text, LineEnd line_end) {

@@ -192,11 +192,10 @@ std::thread StartWithoutSignals(Body body) {
 Speaker::Speaker() : Speaker(OpenSoundCard) {}
 
 Speaker::Speaker(SinkOpener open_sink, Duration give_up)
-    : shared_(std::make_shared<Shared>(std::move(open_sink))),
-      give_up_(give_up),
-      worker_(StartWithoutSignals([shared = shared_] { Run(shared); })) {}
+    : shared_(std::make_shared<Shared>(std::move(open_sink))), give_up_(give_up) {}
 
 Speaker::~Speaker() {
+  if (!worker_.joinable()) return;  // never sounded a tone
   std::unique_lock lock(shared_->mutex);
   shared_->closing = true;
   shared_->waiting.reset();
@@ -219,6 +218,12 @@ void Speaker::Play(std::span<const Tone> tones) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->waiting = std::move(run);
+  }
+  // Started with the first tones: starting a thread takes a tenth of a
+  // millisecond, which the chirp's hold then covers.
+  if (!worker_.joinable()) {
+    worker_ = StartWithoutSignals([shared = shared_] { Run(shared); });
+    return;
   }
   shared_->changed.notify_all();
 }

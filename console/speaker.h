@@ -41,10 +41,10 @@ using SinkOpener = std::function<std::unique_ptr<ToneSink>()>;
 // ALSA's complaints are kept off the user's screen.
 std::unique_ptr<ToneSink> OpenSoundCard();
 
-// The PC speaker. Tones are played by a thread of their own, so the program
-// never waits for the sound device: Play returns at once, and at most one run
-// of tones waits behind the one sounding (a newer one replaces it). Without a
-// sound device (or when it fails) the tones are silently not heard.
+// The PC speaker. Tones are played by a thread of their own, started with
+// the first tones, so the program never waits for the sound device: Play returns at once, and at
+// most one run of tones waits behind the one sounding (a newer one replaces it). Without a sound
+// device (or when it fails) the tones are silently not heard.
 class Speaker {
  public:
   // On the sound card.
