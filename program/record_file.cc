@@ -169,7 +169,7 @@ void RecordFile::WriteRecord(int number) {
     old_bytes.resize(static_cast<std::size_t>(got));
   }
   int error = WriteAt(fd_, buffer_, offset);
-  if (error == 0) error = Flush(fd_);
+  if (error == 0 && format_.flushed) error = Flush(fd_);
   if (error == 0) return;
   if (regular) {
     (void)WriteAt(fd_, old_bytes, offset);

@@ -20,6 +20,9 @@ struct RecordFormat {
   std::string_view name;
   int length;
   std::span<const Field> fields;
+  // Each write is flushed to disk before it counts as done; a file that is
+  // never read back (a scratch record) is left to the system to write.
+  bool flushed = true;
 };
 
 constexpr bool FieldsFillRecord(std::span<const Field> fields, int length) {
