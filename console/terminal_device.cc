@@ -134,7 +134,8 @@ void TerminalDevice::TakeTerminal() {
     ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
   }
   // Sent with the first frame, in its write.
-  setup_ = strings_.enter + strings_.show_cursor;
+  setup_ = strings_.enter + strings_.WholeScrollRegion(rows_) + strings_.insert_off +
+           strings_.show_cursor;
   painter_->Invalidate(rows_);
   shown_valid_ = false;
   enlarge_request_shown_ = false;

@@ -73,6 +73,11 @@ std::string TerminalStrings::EraseCharacters(int count) const {
   return tiparm(erase_characters.c_str(), count);
 }
 
+std::string TerminalStrings::WholeScrollRegion(int rows) const {
+  if (scroll_region.empty()) return std::string();
+  return tiparm(scroll_region.c_str(), 0, rows - 1);
+}
+
 TerminalStrings SetUpTerminal(int fd) {
   int error = 0;
   if (setupterm(nullptr, fd, &error) != 0) {
@@ -87,6 +92,8 @@ TerminalStrings SetUpTerminal(int fd) {
   strings.blink = Capability("blink");
   strings.reverse = Capability("rev");
   strings.show_cursor = Capability("cnorm");
+  strings.scroll_region = Capability("csr");
+  strings.insert_off = Capability("rmir");
   strings.ring = Capability("bel");
   if (strings.ring.empty()) strings.ring = Capability("flash");
   strings.move = Capability("cup");

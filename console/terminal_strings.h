@@ -20,9 +20,13 @@ struct TerminalStrings {
   std::string blink;
   std::string reverse;
   std::string show_cursor;  // cnorm
-  std::string ring;         // bel, else a flash
-  std::string move;         // cup, a terminfo format
-  std::string column;       // hpa, a terminfo format
+  // What another program may have left set that would misplace the
+  // drawing: a scroll region (csr, a terminfo format) and insert mode (rmir).
+  std::string scroll_region;
+  std::string insert_off;
+  std::string ring;    // bel, else a flash
+  std::string move;    // cup, a terminfo format
+  std::string column;  // hpa, a terminfo format
   // ech, a terminfo format: only where erased cells take the background
   // colour set (bce), as written blanks would.
   std::string erase_characters;
@@ -45,6 +49,8 @@ struct TerminalStrings {
   std::string MoveTo(int row, int column) const;
   std::string ToColumn(int column) const;
   std::string EraseCharacters(int count) const;
+  // The scroll region set to all `rows`; empty when the terminal has none.
+  std::string WholeScrollRegion(int rows) const;
 };
 
 // Looks up the terminal on `fd` by its type (TERM) and gives its strings.
