@@ -14,6 +14,9 @@ constexpr int kShortestErase = 12;
 // Unchanged cells between two changes on a row are written again, rather
 // than moved over, when there are at most this many in the pen already set.
 constexpr int kLongestRewrite = 4;
+// A frame that changes at least this many of the 2,000 cells (a new screen)
+// is drawn on a cleared terminal.
+constexpr int kMostChangedCells = 1200;
 
 }  // namespace
 
@@ -56,13 +59,8 @@ void ScreenPainter::Invalidate(int rows) {
 
 void ScreenPainter::Paint(std::span<const std::uint8_t, kScreenBytes> cells, int row, int column,
                           std::string& out) {
-  if (!shown_valid_) {
-    out += strings_.plain;
-    pen_ = Pen{};
-    out += strings_.clear;
-    cursor_row_ = 1;
-    cursor_column_ = 1;
-  }
+  if (shown_valid_ && ChangedCells(cells) >= kMostChangedCells) shown_valid_ = false;
+  if (!shown_valid_) ClearFor(cells, out);
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns;) {
       const int at = CellOffset(r, c);
@@ -101,6 +99,47 @@ void ScreenPainter::Paint(std::span<const std::uint8_t, kScreenBytes> cells, int
   shown_valid_ = true;
 }
 
+int ScreenPainter::ChangedCells(std::span<const std::uint8_t, kScreenBytes> cells) const {
+  int changed = 0;
+  for (int at = 0; at < kScreenBytes; at += 2) {
+    changed += (shown_[at] != cells[at] || shown_[at + 1] != cells[at + 1]) ? 1 : 0;
+  }
+  return changed;
+}
+
+bool ScreenPainter::Blank(std::uint8_t code, std::uint8_t attribute) const {
+  const Glyph& glyph = glyphs_[code];
+  return looks_[attribute].blank || (glyph.length == 1 && glyph.bytes[0] == ' ' && !glyph.line_set);
+}
+
+void ScreenPainter::ClearFor(std::span<const std::uint8_t, kScreenBytes> cells, std::string& out) {
+  out += strings_.plain;
+  pen_ = Pen{};
+  // Where the clear takes the pen's background (the same terminals the
+  // erase is used on), it is cleared in the colour most of the frame's
+  // blanks have, and those need nothing more.
+  int most = -1;
+  if (!strings_.erase_characters.empty()) {
+    std::array<int, 256> blanks{};
+    for (int at = 0; at < kScreenBytes; at += 2) {
+      if (Blank(cells[at], cells[at + 1]) && !looks_[cells[at + 1]].reverse)
+        ++blanks[cells[at + 1]];
+    }
+    const auto largest = std::max_element(blanks.begin(), blanks.end());
+    if (*largest > 0) most = static_cast<int>(largest - blanks.begin());
+  }
+  if (most >= 0) SetPen(most, out);
+  out += strings_.clear;
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+  if (most < 0) return;  // every cell is drawn
+  for (int at = 0; at < kScreenBytes; at += 2) {
+    shown_[at] = ' ';
+    shown_[at + 1] = static_cast<std::uint8_t>(most);
+  }
+  shown_valid_ = true;
+}
+
 int ScreenPainter::ErasableRun(std::span<const std::uint8_t, kScreenBytes> cells, int row,
                                int column) const {
   if (strings_.erase_characters.empty()) return 0;
@@ -109,11 +148,7 @@ int ScreenPainter::ErasableRun(std::span<const std::uint8_t, kScreenBytes> cells
   int run = 0;
   for (int c = column; c <= kColumns; ++c, ++run) {
     const int at = CellOffset(row, c);
-    if (cells[at + 1] != attribute) break;
-    const Glyph& glyph = glyphs_[cells[at]];
-    const bool blank =
-        looks_[attribute].blank || (glyph.length == 1 && glyph.bytes[0] == ' ' && !glyph.line_set);
-    if (!blank) break;
+    if (cells[at + 1] != attribute || !Blank(cells[at], attribute)) break;
   }
   return run;
 }

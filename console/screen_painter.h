@@ -11,9 +11,10 @@
 namespace tillbok {
 
 // Turns frames of the cell model into the bytes that make a terminal show
-// them: only the cells that changed since the last frame, each attribute or
-// colour sent only when it differs from the pen the terminal already has,
-// and the whole frame as one string, so the terminal gets it in one write.
+// them: only the cells that changed since the last frame (a new screen on a
+// cleared terminal), each attribute or colour sent only when it differs from
+// the pen the terminal already has, and the whole frame as one string, so the
+// terminal gets it in one write.
 class ScreenPainter {
  public:
   // `utf8`: glyphs in UTF-8; else in ASCII and the terminal's line set.
@@ -52,6 +53,11 @@ class ScreenPainter {
     bool line_set = false;
   };
 
+  int ChangedCells(std::span<const std::uint8_t, kScreenBytes> cells) const;
+  // The cell shows nothing but its background.
+  bool Blank(std::uint8_t code, std::uint8_t attribute) const;
+  // Clears the terminal for `cells`, which are then drawn over it.
+  void ClearFor(std::span<const std::uint8_t, kScreenBytes> cells, std::string& out);
   void SetPen(int attribute, std::string& out);
   void PutGlyph(const Glyph& glyph, std::string& out);
   void DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, std::string& out);

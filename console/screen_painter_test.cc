@@ -47,8 +47,8 @@ class ScreenPainterTest : public testing::Test {
 
 TEST_F(ScreenPainterTest, FirstFrameClearsAndLaterFramesSendOnlyWhatChanged) {
   screen_.Clear();
-  const std::string first = Paint();
-  EXPECT_EQ(first.rfind("<plain><clear>", 0), 0u) << first;
+  // Cleared in the colour of its blanks: nothing more to draw.
+  EXPECT_EQ(Paint(), "<plain><f7><b0><clear>");
   EXPECT_EQ(Paint(), "") << "an unchanged frame";
 
   // Two changed cells with one unchanged between them in the same pen: it is
@@ -76,8 +76,8 @@ TEST_F(ScreenPainterTest, LongRunOfBlanksIsErased) {
   for (int column = 1; column <= kColumns; ++column) Put(3, column, 'x', 0x1F);
   Paint();
   for (int column = 20; column <= kColumns; ++column) Put(3, column, ' ', 0x1F);
-  // The pen of the blanks, then one erase for all 61 of them.
-  EXPECT_EQ(Paint(), "\x1b[3;20H<f15><b4>\x1b[61X\x1b[1;1H");
+  // One erase for all 61, in the pen the x's left.
+  EXPECT_EQ(Paint(), "\x1b[3;20H\x1b[61X\x1b[1;1H");
 }
 
 TEST_F(ScreenPainterTest, BottomRightCellOfATerminalThatWrapsAtOnce) {
@@ -123,11 +123,30 @@ TEST_F(ScreenPainterTest, WithoutUtf8LinesComeFromTheTerminalsLineSet) {
 
 TEST_F(ScreenPainterTest, InvalidatedPainterDrawsEverythingAgain) {
   screen_.Clear();
+  Put(2, 2, 'A', 0x07);
   Paint();
   painter_.Invalidate(kRows);
-  const std::string again = Paint();
-  EXPECT_EQ(again.rfind("<plain><clear>", 0), 0u);
-  EXPECT_GT(again.size(), 80u);
+  EXPECT_EQ(Paint(), "<plain><f7><b0><clear>\x1b[2;2HA\x1b[1;1H");
+}
+
+TEST_F(ScreenPainterTest, NewScreenIsDrawnOnATerminalClearedInItsMostCommonBlank) {
+  screen_.Clear();
+  Paint();
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) Put(row, column, ' ', 0x1F);
+  }
+  Put(4, 5, 'H', 0x1E);
+  Put(4, 6, 'i', 0x1E);
+  EXPECT_EQ(Paint(), "<plain><f15><b4><clear>\x1b[4;5H<f11>Hi\x1b[1;1H");
+
+  // Without the background erase the clear leaves the terminal's own
+  // colours, so every cell is drawn.
+  strings_.erase_characters.clear();
+  ScreenPainter plain(strings_, true, kRows);
+  std::string out;
+  plain.Paint(screen_.memory(), 1, 1, out);
+  EXPECT_EQ(out.rfind("<plain><clear><f15><b4>", 0), 0u) << out.substr(0, 40);
+  EXPECT_GT(out.size(), 2000u);
 }
 
 }  // namespace
