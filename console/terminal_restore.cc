@@ -105,14 +105,28 @@ TerminalRestore::TerminalRestore(int fd) {
   ::sigaltstack(&stack, nullptr);
   sigemptyset(&action.sa_mask);
   sigemptyset(&saved.handled);
+  // Each handler is set and the one before it learnt in one call (a system
+  // call costs about a microsecond, and there are some fifty). The signals
+  // from outside are held meanwhile: one that was ignored gets its SIG_IGN
+  // back before it could be taken, which also discards it if it came.
+  sigset_t from_outside;
+  sigemptyset(&from_outside);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (FromOutside(signal)) sigaddset(&from_outside, signal);
+  }
+  sigset_t mask_before;
+  ::pthread_sigmask(SIG_BLOCK, &from_outside, &mask_before);
   for (int signal = 1; signal < NSIG; ++signal) {
     if (!FromOutside(signal) && !Fault(signal)) continue;
     struct sigaction& old_action = saved.old_actions[signal];
-    ::sigaction(signal, nullptr, &old_action);
-    if (FromOutside(signal) && Ignored(old_action)) continue;
-    ::sigaction(signal, &action, nullptr);
+    ::sigaction(signal, &action, &old_action);
+    if (FromOutside(signal) && Ignored(old_action)) {
+      ::sigaction(signal, &old_action, nullptr);
+      continue;
+    }
     sigaddset(&saved.handled, signal);
   }
+  ::pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
   saved.old_terminate = std::set_terminate(RestoreAndTerminate);
 }
 
