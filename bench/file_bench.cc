@@ -95,8 +95,7 @@ BENCHMARK(DateScanToTheFirst)->Unit(benchmark::kMicrosecond);
 
 void SequentialRead(benchmark::State& state) {
   FullDay day;
-  std::vector<char> bytes(std::filesystem::file_size(day.sales_file()));
-  for (auto _ : state) ReadWholeFile(day.sales_file(), bytes);
+  ReadWholeFileRepeatedly(state, day.sales_file());
 }
 BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 

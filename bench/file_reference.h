@@ -28,6 +28,13 @@ inline void ReadWholeFile(const std::filesystem::path& file, std::vector<char>& 
   benchmark::DoNotOptimize(bytes.data());
 }
 
+// The benchmark of that reference, "SequentialRead" in each benchmark
+// program, over `file`.
+inline void ReadWholeFileRepeatedly(benchmark::State& state, const std::filesystem::path& file) {
+  std::vector<char> bytes(std::filesystem::file_size(file));
+  for (auto _ : state) ReadWholeFile(file, bytes);
+}
+
 // The console table, and each benchmark's time in seconds for the ratios
 // against one sequential read (a benchmark named "SequentialRead"): its
 // median when repeated, else its one run.

@@ -62,8 +62,7 @@ struct FullFile {
 
 void SequentialRead(benchmark::State& state) {
   FullFile file;
-  std::vector<char> bytes(std::filesystem::file_size(file.sales_file()));
-  for (auto _ : state) ReadWholeFile(file.sales_file(), bytes);
+  ReadWholeFileRepeatedly(state, file.sales_file());
 }
 BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 

@@ -59,6 +59,11 @@ void ScreenPainter::Invalidate(int rows) {
 
 void ScreenPainter::Paint(std::span<const std::uint8_t, kScreenBytes> cells, int row, int column,
                           std::string& out) {
+  // Most frames change nothing (every poll presents): one comparison says so.
+  if (shown_valid_ && cursor_row_ == row && cursor_column_ == column &&
+      std::equal(cells.begin(), cells.end(), shown_.begin())) {
+    return;
+  }
   if (shown_valid_ && ChangedCells(cells) >= kMostChangedCells) shown_valid_ = false;
   if (!shown_valid_) ClearFor(cells, out);
   for (int r = 1; r <= kRows; ++r) {

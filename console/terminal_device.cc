@@ -137,7 +137,6 @@ void TerminalDevice::TakeTerminal() {
   setup_ = strings_.enter + strings_.WholeScrollRegion(rows_) + strings_.insert_off +
            strings_.show_cursor;
   painter_->Invalidate(rows_);
-  shown_valid_ = false;
   enlarge_request_shown_ = false;
 }
 
@@ -203,23 +202,13 @@ void TerminalDevice::ShowEnlargeRequest() {
   if (enlarge_request_shown_) return;
   Send(std::exchange(setup_, {}) + strings_.plain + strings_.clear + kEnlargeRequest);
   enlarge_request_shown_ = true;
-  shown_valid_ = false;
   painter_->Invalidate(rows_);
 }
 
 void TerminalDevice::Draw() {
-  // Most calls change nothing (every poll presents): one comparison says so.
-  if (shown_valid_ && shown_ == model_ && shown_row_ == model_row_ &&
-      shown_column_ == model_column_) {
-    return;
-  }
   frame_ = std::exchange(setup_, {});
   painter_->Paint(model_, model_row_, model_column_, frame_);
-  Send(frame_);
-  shown_ = model_;
-  shown_row_ = model_row_;
-  shown_column_ = model_column_;
-  shown_valid_ = true;
+  if (!frame_.empty()) Send(frame_);
 }
 
 void TerminalDevice::Pump() {
@@ -313,7 +302,6 @@ void TerminalDevice::Resized() {
   // The terminal may have moved or lost what it showed: paint it all again.
   std::tie(rows_, columns_) = TerminalSize();
   painter_->Invalidate(rows_);
-  shown_valid_ = false;
   enlarge_request_shown_ = false;
   UpdateUndoBytes();
   if (TooSmall()) {

@@ -116,15 +116,12 @@ class TerminalDevice : public Device {
   // A locale of 7-bit ASCII: input is read as bytes, the meta bit as Alt.
   bool bytes_only_ = false;
 
-  // The screen as last presented, and what the terminal shows of it.
+  // The screen as last presented; the painter knows what the terminal shows
+  // of it.
   std::array<std::uint8_t, kScreenBytes> model_{};
   int model_row_ = 1;
   int model_column_ = 1;
   bool has_model_ = false;
-  std::array<std::uint8_t, kScreenBytes> shown_{};
-  int shown_row_ = 0;
-  int shown_column_ = 0;
-  bool shown_valid_ = false;
   bool enlarge_request_shown_ = false;
   // The bytes of the frame being drawn, and those that set the terminal up,
   // which go out with the next frame.

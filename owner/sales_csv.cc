@@ -65,7 +65,7 @@ SalesCsv::SalesCsv(DateRange range, std::function<void(std::string_view)> sink)
 }
 
 void SalesCsv::Add(int number, std::string_view record) {
-  if (IsFreeSaleRecord(record)) return;
+  if (IsFreeRecordBytes(record)) return;
   const std::string_view stored_date = FieldOf(record, kSaleDate);
   const std::optional<std::chrono::year_month_day> date = ParseSaleDate(stored_date);
   if (!InRange(date, range_)) return;

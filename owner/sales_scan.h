@@ -20,23 +20,6 @@ inline std::string_view FieldOf(std::string_view record, Field field) {
                        static_cast<std::size_t>(field.width));
 }
 
-// DecodeReal of a field of at least 8 bytes, inline where it can be one
-// load: scans decode eleven for each sale.
-inline double DecodeRealAt(std::string_view record, Field field) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t bits;
-    std::memcpy(&bits, record.data() + field.offset, sizeof bits);
-    return std::bit_cast<double>(bits);
-  } else {
-    return DecodeReal(FieldOf(record, field));
-  }
-}
-
-// IsFreeRecord's test on a record's bytes: a record never written.
-inline bool IsFreeSaleRecord(std::string_view record) {
-  return DecodeRealAt(record, sales_fields::kSaleDate) == 0;
-}
-
 // A sale's ten amounts, decoded once: the seven prices, then SubTotal,
 // SalesTax and GrandTotal, with the names the record's fields go by.
 inline constexpr int kSaleAmounts = kItemLines + 3;
@@ -51,7 +34,7 @@ inline constexpr std::array<Field, kSaleAmounts> kAmountFields{
 extern const std::array<std::string_view, kSaleAmounts> kAmountNames;
 inline std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record) {
   std::array<double, kSaleAmounts> amounts;
-  for (int i = 0; i < kSaleAmounts; ++i) amounts[i] = DecodeRealAt(record, kAmountFields[i]);
+  for (int i = 0; i < kSaleAmounts; ++i) amounts[i] = DecodeReal(FieldOf(record, kAmountFields[i]));
   return amounts;
 }
 

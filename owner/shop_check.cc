@@ -102,7 +102,7 @@ class ShopCheck {
       std::vector<int> blank;
       const std::optional<int> named = NamedSale();
       ScanSales(sales.get(), [&](int number, std::string_view record) {
-        if (IsFreeSaleRecord(record)) {
+        if (IsFreeRecordBytes(record)) {
           blank.push_back(number);
           return;
         }

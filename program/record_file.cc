@@ -221,30 +221,9 @@ std::string LittleEndian(Bits bits) {
   return bytes;
 }
 
-template <typename Bits>
-Bits FromLittleEndian(std::string_view field) {
-  // A whole field is one load on a little-endian machine; scans decode many.
-  if constexpr (std::endian::native == std::endian::little) {
-    if (field.size() >= sizeof(Bits)) {
-      Bits bits;
-      std::memcpy(&bits, field.data(), sizeof bits);
-      return bits;
-    }
-  }
-  Bits bits = 0;
-  for (std::size_t i = 0; i < std::min(sizeof(Bits), field.size()); ++i) {
-    bits |= static_cast<Bits>(static_cast<std::uint8_t>(field[i])) << (8 * i);
-  }
-  return bits;
-}
-
 }  // namespace
 
 std::string EncodeReal(double value) { return LittleEndian(std::bit_cast<std::uint64_t>(value)); }
-
-double DecodeReal(std::string_view field) {
-  return std::bit_cast<double>(FromLittleEndian<std::uint64_t>(field));
-}
 
 std::string EncodeSingle(double value) {
   constexpr double kLargest = std::numeric_limits<float>::max();
@@ -253,10 +232,6 @@ std::string EncodeSingle(double value) {
   const float single =
       std::abs(value) > kLargest ? (value > 0 ? kInfinity : -kInfinity) : static_cast<float>(value);
   return LittleEndian(std::bit_cast<std::uint32_t>(single));
-}
-
-double DecodeSingle(std::string_view field) {
-  return std::bit_cast<float>(FromLittleEndian<std::uint32_t>(field));
 }
 
 }  // namespace tillbok

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,5 +108,36 @@ double DecodeReal(std::string_view field);
 // this way.
 std::string EncodeSingle(double value);
 double DecodeSingle(std::string_view field);
+
+namespace record_bytes_detail {
+
+// The first bytes of a field as a number, least significant first. Inline,
+// and a whole field one load on a little-endian machine: scans decode
+// thousands.
+template <typename Bits>
+Bits FromLittleEndian(std::string_view field) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (field.size() >= sizeof(Bits)) {
+      Bits bits;
+      std::memcpy(&bits, field.data(), sizeof bits);
+      return bits;
+    }
+  }
+  Bits bits = 0;
+  for (std::size_t i = 0; i < std::min(sizeof(Bits), field.size()); ++i) {
+    bits |= static_cast<Bits>(static_cast<std::uint8_t>(field[i])) << (8 * i);
+  }
+  return bits;
+}
+
+}  // namespace record_bytes_detail
+
+inline double DecodeReal(std::string_view field) {
+  return std::bit_cast<double>(record_bytes_detail::FromLittleEndian<std::uint64_t>(field));
+}
+
+inline double DecodeSingle(std::string_view field) {
+  return std::bit_cast<float>(record_bytes_detail::FromLittleEndian<std::uint32_t>(field));
+}
 
 }  // namespace tillbok

@@ -80,5 +80,12 @@ SalesRecord DecodeSale(std::string_view record);
 
 // True for a record never written: its SaleDate's first 8 bytes decode to 0.
 bool IsFreeRecord(const SalesRecord& sale);
+// The same test on a record's stored bytes, in place: scans make it on
+// every record they pass.
+inline bool IsFreeRecordBytes(std::string_view record) {
+  const Field date = sales_fields::kSaleDate;
+  return DecodeReal(record.substr(static_cast<std::size_t>(date.offset),
+                                  static_cast<std::size_t>(date.width))) == 0;
+}
 
 }  // namespace tillbok

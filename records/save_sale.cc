@@ -17,11 +17,6 @@ constexpr std::string_view kAlteration = "C";
 // Records read at a time by the scan: one read instead of hundreds.
 constexpr int kScanBlock = 512;
 
-// A record never written: its SaleDate's first 8 bytes decode to 0.
-bool IsFreeRecordBytes(std::string_view record) {
-  return DecodeReal(GetField(record, sales_fields::kSaleDate)) == 0;
-}
-
 // Writes the form's sale as record `number`.
 void StoreSale(Program& program, int number) {
   WriteSale(program, number, program.state.EntryForm);

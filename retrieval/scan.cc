@@ -41,13 +41,6 @@ int SkipTo(Program& program, int from, int step,
   return number < 1 ? 0 : kHighestSale + 1;
 }
 
-bool IsFreeRecordBytes(std::string_view record) {
-  // The field's bytes in place: every sale a scan passes is tested.
-  const Field date = sales_fields::kSaleDate;
-  return DecodeReal(record.substr(static_cast<std::size_t>(date.offset),
-                                  static_cast<std::size_t>(date.width))) == 0;
-}
-
 bool StepsBack(const Key& key) { return !key.empty() && key.back() == 'K'; }
 
 bool StepsOn(const Key& key) { return !key.empty() && key.back() == 'M' && key != "M"; }

@@ -21,9 +21,6 @@ void ReadIntoBuffer(Program& program, int number);
 // than one read of it.
 int SkipTo(Program& program, int from, int step, const std::function<bool(std::string_view)>& stop);
 
-// True for a record never written (its SaleDate's first 8 bytes decode to 0).
-bool IsFreeRecordBytes(std::string_view record);
-
 // The arrows, told by their last character: the letter K steps back too,
 // while the single letter M is the main menu.
 bool StepsBack(const Key& key);
