@@ -83,15 +83,6 @@ constexpr std::string_view kZero = "0.00";
 
 namespace amount_text_detail {
 
-char* PutCents(char* out, bool negative, std::uint64_t cents) {
-  if (negative) *out++ = '-';
-  out = std::to_chars(out, out + 20, cents / 100).ptr;
-  *out++ = '.';
-  *out++ = static_cast<char>('0' + cents % 100 / 10);
-  *out++ = static_cast<char>('0' + cents % 10);
-  return out;
-}
-
 char* PutAmountExactly(char* out, double value) {
   const double magnitude = std::fabs(value);
   const std::optional<std::uint64_t> cents =

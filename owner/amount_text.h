@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +28,49 @@ std::string AmountText(double value);
 
 namespace amount_text_detail {
 
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+inline void PutPair(char* out, std::uint64_t below_hundred) {
+  std::memcpy(out, &kDigitPairs[2 * below_hundred], 2);
+}
+
+// The whole number in decimal at `out`, and its end. Inline for the
+// amounts of a shop, below 10,000.
+inline char* PutWhole(char* out, std::uint64_t value) {
+  if (value >= 10000) return std::to_chars(out, out + 20, value).ptr;
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    PutPair(out, value);
+    return out + 2;
+  }
+  if (value < 1000) {
+    *out = static_cast<char>('0' + value / 100);
+    PutPair(out + 1, value % 100);
+    return out + 3;
+  }
+  PutPair(out, value / 100);
+  PutPair(out + 2, value % 100);
+  return out + 4;
+}
+
 // The sign, the cents' digits and the point.
-char* PutCents(char* out, bool negative, std::uint64_t cents);
+inline char* PutCents(char* out, bool negative, std::uint64_t cents) {
+  *out = '-';
+  out = PutWhole(out + (negative ? 1 : 0), cents / 100);
+  *out = '.';
+  PutPair(out + 1, cents % 100);
+  return out + 3;
+}
 // PutAmount for any finite value: the cents in integers, worked out from
 // the value's bits.
 char* PutAmountExactly(char* out, double value);
@@ -48,9 +91,10 @@ inline char* PutAmount(char* out, double value) {
   }
   if (magnitude < 1e7) {
     const double cents = magnitude * 100;
-    const auto whole = static_cast<std::uint64_t>(cents);
+    // Signed, which the processor converts in one step.
+    const auto whole = static_cast<std::int64_t>(cents);
     const double rest = cents - static_cast<double>(whole);
-    const std::uint64_t rounded = whole + (rest > 0.5 ? 1 : 0);
+    const auto rounded = static_cast<std::uint64_t>(whole + (rest > 0.5 ? 1 : 0));
     if (std::fabs(rest - 0.5) >= kClearOfHalf && rounded != 0) {
       return amount_text_detail::PutCents(out, value < 0, rounded);
     }

@@ -21,24 +21,38 @@ TEST(ByteClassesTest, BothWaysClassifyEveryByteBelowAnyLength) {
   static const std::string kBytes("  \0\0AZ~,,\"\x1F\x7F\x80\xFF\x21\x2B\x2D\x5F", 18);
   std::mt19937 random(20261223);
   std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+  struct Classes {
+    std::uint32_t pad;
+    std::uint32_t odd;
+    std::uint32_t special;
+    std::uint32_t blank;
+  };
   for (int i = 0; i < 20000; ++i) {
     std::array<char, kClassifiedBytes> block;
     for (char& c : block) c = kBytes[pick(random)];
-    for (const auto& [name, classes] : {std::pair{"vector", ClassifyBytes(block.data())},
-                                        std::pair{"words", ClassifyBytesInWords(block.data())}}) {
+    const char* bytes = block.data();
+    for (const auto& [name, classes] :
+         {std::pair{"vector", Classes{PadBytes(bytes), OddBytes(bytes), SpecialBytes(bytes),
+                                      BlankBytes(bytes)}},
+          std::pair{"words", Classes{PadBytesInWords(bytes), OddBytesInWords(bytes),
+                                     SpecialBytesInWords(bytes), BlankBytesInWords(bytes)}}}) {
       std::uint32_t pad = 0;
+      std::uint32_t blank = 0;
       bool odd = false;
-      bool comma = false;
+      bool special = false;
       for (int length = 0; length <= kClassifiedBytes; ++length) {
         const std::uint32_t below = (std::uint32_t{1} << length) - 1;
         ASSERT_EQ((classes.odd & below) != 0, odd) << name << ", block " << i << ", " << length;
-        ASSERT_EQ((classes.comma & below) != 0, comma) << name << ", block " << i << ", " << length;
+        ASSERT_EQ((classes.special & below) != 0, special)
+            << name << ", block " << i << ", " << length;
         if (length == kClassifiedBytes) break;
         pad |= IsPad(block[length]) ? std::uint32_t{1} << length : 0;
+        blank |= block[length] == ' ' ? std::uint32_t{1} << length : 0;
         odd |= IsOdd(block[length]);
-        comma |= block[length] == ',';
+        special |= IsOdd(block[length]) || block[length] == ',';
       }
       ASSERT_EQ(classes.pad, pad) << name << ", block " << i;
+      ASSERT_EQ(classes.blank, blank) << name << ", block " << i;
     }
   }
 }

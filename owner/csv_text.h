@@ -49,25 +49,24 @@ constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} <<
       static_cast<std::size_t>(field.offset) + blocks * kClassifiedBytes > record.size()) {
     return csv_text_detail::PutEachByte(out, Unpadded(std::string_view(text, width)));
   }
-  // Whole blocks classified and copied: most texts are plain bytes, some
-  // with commas.
-  std::uint64_t pad = 0;
-  std::uint64_t odd = 0;
-  std::uint64_t comma = 0;
-  for (std::size_t block = 0; block < blocks; ++block) {
-    const ByteClasses classes = ClassifyBytes(text + block * kClassifiedBytes);
-    const std::size_t shift = block * kClassifiedBytes;
-    pad |= std::uint64_t{classes.pad} << shift;
-    odd |= std::uint64_t{classes.odd} << shift;
-    comma |= std::uint64_t{classes.comma} << shift;
-  }
-  const std::uint64_t kept = ~pad & LowBits(width);
+  // Whole blocks classified and copied, a class at a time as it is needed:
+  // many texts are blank (most sales leave item lines empty), most of the
+  // rest plain bytes, some with commas.
+  const auto of_blocks = [&](auto class_of_block) {
+    std::uint64_t bits = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+      bits |= std::uint64_t{class_of_block(text + block * kClassifiedBytes)}
+              << (block * kClassifiedBytes);
+    }
+    return bits;
+  };
+  const std::uint64_t kept = ~of_blocks(PadBytes) & LowBits(width);
   if (kept == 0) return out;
   const auto length = static_cast<std::size_t>(std::bit_width(kept));
-  if ((odd & LowBits(length)) != 0) {
+  const bool quoted = (of_blocks(SpecialBytes) & LowBits(length)) != 0;
+  if (quoted && (of_blocks(OddBytes) & LowBits(length)) != 0) {
     return csv_text_detail::PutEachByte(out, std::string_view(text, length));
   }
-  const bool quoted = (comma & LowBits(length)) != 0;
   if (quoted) *out++ = '"';
   for (std::size_t block = 0; block < blocks; ++block) {
     std::memcpy(out + block * kClassifiedBytes, text + block * kClassifiedBytes, kClassifiedBytes);

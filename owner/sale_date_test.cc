@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tillbok {
 namespace {
 
@@ -24,6 +26,9 @@ TEST(SaleDateTest, StoredDatesThatAreRealDays) {
     } else {
       ASSERT_TRUE(date.has_value()) << c.stored;
       EXPECT_EQ(IsoDateText(*date), c.iso) << c.stored;
+      std::string from_digits(kIsoDateLength, '?');
+      PutIsoDateOfStored(from_digits.data(), c.stored);
+      EXPECT_EQ(from_digits, c.iso) << c.stored;
     }
   }
 }

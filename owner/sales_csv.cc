@@ -4,16 +4,19 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "owner/amount_text.h"
 #include "owner/byte_classes.h"
 #include "owner/csv_text.h"
 #include "owner/file_access.h"
+#include "owner/masked_card.h"
 #include "owner/sale_date.h"
 #include "owner/sales_scan.h"
 #include "program/sales_record.h"
-#include "records/sale_print.h"
 
 namespace tillbok {
 
@@ -31,9 +34,6 @@ constexpr std::string_view kHeader =
     "Item 1,Price 1,Item 2,Price 2,Item 3,Price 3,Item 4,Price 4,Item 5,Price 5,"
     "Item 6,Price 6,Item 7,Price 7,Subtotal,Tax,Total,Exempt\r\n";
 
-constexpr std::array<Field, 6> kCustomerFields{kCustomerName, kAddress, kCity,
-                                               kState,        kZip,     kPhone};
-
 // The most one sale adds to the text: every field as a text (the room of
 // each, summed), the ten amounts at their longest, and 256 for the number,
 // the payment, the commas and the line end.
@@ -45,94 +45,152 @@ char* PutNumber(char* out, int number) { return std::to_chars(out, out + 12, num
 char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The way the sale was paid, from the answers the form stored.
-std::string_view Payment(std::string_view record) {
-  if (Unpadded(FieldOf(record, kCardFlag)) == "YES") return "card";
-  if (Unpadded(FieldOf(record, kCashFlag)) == "YES") return "cash";
+std::string_view Payment(const char* record) {
+  if (std::memcmp(record + kCardFlag.offset, "YES", 3) == 0) return "card";
+  if (std::memcmp(record + kCashFlag.offset, "YES", 3) == 0) return "cash";
   return "";
 }
-
-bool InRange(const std::optional<std::chrono::year_month_day>& date, const DateRange& range) {
-  if (!range.from && !range.to) return true;
-  if (!date) return false;
-  return (!range.from || *range.from <= *date) && (!range.to || *date <= *range.to);
-}
+static_assert(kCardFlag.width == 3 && kCashFlag.width == 3);
 
 }  // namespace
 
-SalesCsv::SalesCsv(DateRange range, std::function<void(std::string_view)> sink)
-    : range_(range), sink_(std::move(sink)), text_(kPieceSize + kMostSaleBytes, '\0') {
-  length_ = static_cast<std::size_t>(Put(text_.data(), kHeader) - text_.data());
+SalesCsv::SalesCsv(DateRange range, std::function<void(std::string_view)> sink, Header header)
+    : bounded_(range.from || range.to),
+      from_(range.from ? DayNumberOf(*range.from) : 0),
+      to_(range.to ? DayNumberOf(*range.to) : ~DayNumber{0}),
+      sink_(std::move(sink)),
+      text_(std::make_unique_for_overwrite<char[]>(kPieceSize + kMostSaleBytes)) {
+  if (header == Header::kPut) {
+    length_ = static_cast<std::size_t>(Put(text_.get(), kHeader) - text_.get());
+  }
 }
 
-void SalesCsv::Add(int number, std::string_view record) {
-  if (IsFreeRecordBytes(record)) return;
-  const std::string_view stored_date = FieldOf(record, kSaleDate);
-  const std::optional<std::chrono::year_month_day> date = ParseSaleDate(stored_date);
-  if (!InRange(date, range_)) return;
-
-  const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
-  for (int i = 0; i < kSaleAmounts; ++i) {
-    if (std::isfinite(amounts[i])) continue;
-    notes_.push_back("sale " + std::to_string(number) + ": " + std::string(kAmountNames[i]) +
-                     " is not a finite number, left empty");
+void SalesCsv::Add(int number, std::string_view stored) {
+  if (stored.size() != static_cast<std::size_t>(kSalesRecordLength) || IsFreeRecordBytes(stored)) {
+    return;
   }
+  // Whole: every field's blocks below lie inside it.
+  const char* record = stored.data();
+  const DayNumber day = StoredDayNumber(record + kSaleDate.offset);
+  if (bounded_ && (day == 0 || day < from_ || day > to_)) return;
+
+  const std::array<double, kSaleAmounts> amounts = DecodeAmounts(stored);
+  bool finite = true;
+  for (const double amount : amounts) finite &= std::isfinite(amount);
+  if (!finite) NoteAmountsNotFinite(number, amounts);
   // The room for a whole sale is kept past the text, so nothing here
-  // needs to test for it.
-  char* out = text_.data() + length_;
-  const auto put_amount = [&](double value) {
+  // needs to test for it. Every field is named by a constant, so that each
+  // text's blocks and each offset are worked out when this is compiled.
+  char* out = text_.get() + length_;
+  const auto put_amount = [&](double value) __attribute__((always_inline)) {
     *out++ = ',';
     if (std::isfinite(value)) out = PutAmount(out, value);
+  };
+  const auto put_texts = [&]<Field... kFields>() __attribute__((always_inline)) {
+    ((*out++ = ',', out = PutCsvText(out, stored, kFields)), ...);
   };
 
   out = PutNumber(out, number);
   *out++ = ',';
-  out = date ? PutIsoDate(out, *date) : PutCsvText(out, record, kSaleDate);
-  for (const Field field : kCustomerFields) {
-    *out++ = ',';
-    out = PutCsvText(out, record, field);
-  }
+  out = day != 0 ? PutIsoDateOfStored(out, record + kSaleDate.offset)
+                 : PutCsvText(out, stored, kSaleDate);
+  put_texts.template operator()<kCustomerName, kAddress, kCity, kState, kZip, kPhone>();
   *out++ = ',';
   out = Put(out, Payment(record));
+  put_texts.template operator()<kCardType>();
   *out++ = ',';
-  out = PutCsvText(out, record, kCardType);
-  *out++ = ',';
-  // Masked with room for PutCsvText's whole blocks.
-  std::array<char, 2 * kClassifiedBytes> masked{};
-  PutMaskedCardText(masked.data(), FieldOf(record, kCardNumber), kCardCharactersShown);
+  static_assert(kCardNumber.width <= kCardBlockBytes &&
+                kCardNumber.offset + kCardBlockBytes <= kSalesRecordLength);
+  std::array<char, kCardBlockBytes> masked;
+  MaskCardBlock(record + kCardNumber.offset, kCardNumber.width, kCardCharactersShown,
+                masked.data());
   out = PutCsvText(out, std::string_view(masked.data(), masked.size()), {0, kCardNumber.width});
-  for (int line = 0; line < kItemLines; ++line) {
-    *out++ = ',';
-    out = PutCsvText(out, record, kItemText[line]);
-    put_amount(amounts[line]);
-  }
+  const auto put_item_lines = [&]<std::size_t... kLines>(std::index_sequence<kLines...>)
+      __attribute__((always_inline)) {
+    ((put_texts.template operator()<kItemText[kLines]>(), put_amount(amounts[kLines])), ...);
+  };
+  put_item_lines(std::make_index_sequence<kItemLines>{});
   put_amount(amounts[kSubTotalAmount]);
   put_amount(amounts[kSalesTaxAmount]);
   put_amount(amounts[kGrandTotalAmount]);
   out = Put(out, amounts[kSalesTaxAmount] == 0 ? ",yes\r\n" : ",no\r\n");
   ++rows_;
-  length_ = static_cast<std::size_t>(out - text_.data());
+  length_ = static_cast<std::size_t>(out - text_.get());
   if (length_ >= kPieceSize) {
-    sink_(std::string_view(text_.data(), length_));
+    sink_(std::string_view(text_.get(), length_));
     length_ = 0;
   }
 }
 
+void SalesCsv::NoteAmountsNotFinite(int number, const std::array<double, kSaleAmounts>& amounts) {
+  for (int i = 0; i < kSaleAmounts; ++i) {
+    if (std::isfinite(amounts[i])) continue;
+    notes_.push_back("sale " + std::to_string(number) + ": " + std::string(kAmountNames[i]) +
+                     " is not a finite number, left empty");
+  }
+}
+
 void SalesCsv::Finish() {
-  if (length_ != 0) sink_(std::string_view(text_.data(), length_));
+  if (length_ != 0) sink_(std::string_view(text_.get(), length_));
   length_ = 0;
 }
 
+int ExportThreads() {
+  constexpr unsigned kMostThreads = 4;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads));
+}
+
 ExportDone ExportSales(int shop_folder, const DateRange& range,
-                       const std::function<void(std::string_view)>& sink) {
-  SalesCsv csv(range, sink);
+                       const std::function<void(std::string_view)>& sink, int threads) {
   const FileHandle sales = OpenStoredFile(shop_folder, kSalesFile.name);
-  SalesFileEnd end;
-  if (sales.get() >= 0) {
-    end = ScanSales(sales.get(),
-                    [&](int number, std::string_view record) { csv.Add(number, record); });
+  const SalesFileEnd end = sales.get() >= 0 ? MeasureSales(sales.get()) : SalesFileEnd{};
+  const int parts = std::clamp(end.records / kSalesPerPart, 1, std::max(threads, 1));
+  // Part k holds the sales from first_sale(k) to first_sale(k + 1) - 1.
+  const auto first_sale = [&](int part) {
+    return 1 + static_cast<int>(static_cast<long long>(end.records) * part / parts);
+  };
+  const auto scan_part = [&](int part, SalesCsv& csv) {
+    ScanSaleRange(sales.get(), first_sale(part), first_sale(part + 1) - 1,
+                  [&csv](int number, std::string_view record) { csv.Add(number, record); });
+  };
+
+  struct LaterPart {
+    std::vector<std::string> pieces;
+    int rows = 0;
+    std::vector<std::string> notes;
+    std::exception_ptr failure;
+  };
+  std::vector<LaterPart> later(static_cast<std::size_t>(parts - 1));
+  SalesCsv csv(range, sink);
+  {
+    std::vector<std::jthread> workers;
+    for (int part = 1; part < parts; ++part) {
+      workers.emplace_back([&, part, &gathered = later[static_cast<std::size_t>(part - 1)]] {
+        try {
+          SalesCsv part_csv(
+              range, [&](std::string_view piece) { gathered.pieces.emplace_back(piece); },
+              SalesCsv::Header::kLeftOut);
+          scan_part(part, part_csv);
+          part_csv.Finish();
+          gathered.rows = part_csv.rows();
+          gathered.notes = part_csv.notes();
+        } catch (...) {
+          gathered.failure = std::current_exception();
+        }
+      });
+    }
+    scan_part(0, csv);
+  }
+  for (const LaterPart& part : later) {
+    if (part.failure) std::rethrow_exception(part.failure);
   }
   csv.Finish();
   ExportDone done{csv.rows(), csv.notes()};
+  for (const LaterPart& part : later) {
+    for (const std::string& piece : part.pieces) sink(piece);
+    done.sales += part.rows;
+    done.notes.insert(done.notes.end(), part.notes.begin(), part.notes.end());
+  }
   std::vector<std::string>& notes = done.notes;
   const std::string file(kSalesFile.name);
   if (end.torn_bytes != 0) {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "owner/sale_date.h"
+#include "owner/sales_scan.h"
 
 namespace tillbok {
 
@@ -23,8 +28,13 @@ struct DateRange {
 // is tax-exempt. The card's expiry and the driver's licence stay out.
 class SalesCsv {
  public:
+  // Whether the text starts with the header row: a part that follows
+  // another leaves it out.
+  enum class Header { kPut, kLeftOut };
+
   // `sink` takes the text a piece at a time.
-  SalesCsv(DateRange range, std::function<void(std::string_view)> sink);
+  SalesCsv(DateRange range, std::function<void(std::string_view)> sink,
+           Header header = Header::kPut);
 
   // Adds stored record `number` when it is a sale in the range; an amount
   // that is not a finite number is left empty and noted.
@@ -38,14 +48,24 @@ class SalesCsv {
   int rows() const { return rows_; }
 
  private:
-  DateRange range_;
+  // Out of the way of the common case.
+  [[gnu::noinline, gnu::cold]] void NoteAmountsNotFinite(
+      int number, const std::array<double, kSaleAmounts>& amounts);
+
+  // The range as day numbers, both ends included.
+  bool bounded_;
+  DayNumber from_;
+  DayNumber to_;
   std::function<void(std::string_view)> sink_;
   // The text not yet handed on is the first length_ bytes.
-  std::string text_;
+  std::unique_ptr<char[]> text_;
   std::size_t length_ = 0;
   std::vector<std::string> notes_;
   int rows_ = 0;
 };
+
+// The processors, up to 4: more would gain little but memory.
+int ExportThreads();
 
 struct ExportDone {
   int sales = 0;
@@ -56,7 +76,13 @@ struct ExportDone {
 
 // Reads SALES.REC of the open shop folder (none: no sales) and writes its
 // CSV to `sink`. Throws ToolError when SALES.REC cannot be read.
+// The formatting costs several times the read, so a large file is done in
+// up to `threads` parts side by side, each of kSalesPerPart sales or more:
+// the first goes to `sink` as it is made, the later ones are gathered in
+// memory on threads of their own and handed on after it, in order.
 ExportDone ExportSales(int shop_folder, const DateRange& range,
-                       const std::function<void(std::string_view)>& sink);
+                       const std::function<void(std::string_view)>& sink,
+                       int threads = ExportThreads());
+inline constexpr int kSalesPerPart = 1024;
 
 }  // namespace tillbok

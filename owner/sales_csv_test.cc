@@ -23,10 +23,11 @@ struct SalesFolder {
   explicit SalesFolder(const std::string& sales) { WriteBytes(dir.path() / "SALES.REC", sales); }
 
   // The export's text, with its notes.
-  std::string Export(const DateRange& range = {}) {
+  std::string Export(const DateRange& range = {}, int threads = ExportThreads()) {
     std::string text;
     const FileHandle folder = OpenFolder(dir.path(), true);
-    done = ExportSales(folder.get(), range, [&](std::string_view piece) { text += piece; });
+    done = ExportSales(
+        folder.get(), range, [&](std::string_view piece) { text += piece; }, threads);
     return text;
   }
 
@@ -221,6 +222,35 @@ TEST(SalesCsvTest, DamagedRecordsAreLeftOutOrLeftEmptyWithANote) {
             (std::vector<std::string>{
                 "sale 1: SubTotal is not a finite number, left empty",
                 "SALES.REC: the last record is torn (300 of its 647 bytes), left out"}));
+}
+
+// A file large enough for parts side by side, with notes in several of
+// them and a torn end: every way of parting it gives the text of one pass.
+TEST(SalesCsvTest, PartsSideBySideGiveTheTextOfOnePass) {
+  std::string sales;
+  const int count = 3 * kSalesPerPart + 17;
+  for (int number = 1; number <= count; ++number) {
+    SalesRecord sale = CashSale(number % 5 == 0 ? "02-30-2026" : "01-05-2026");
+    sale.CustomerName = "CUSTOMER " + std::to_string(number);
+    sale.ItemPrice[1] = number / 100.0;
+    if (number % 700 == 0) sale.GrandTotal = std::numeric_limits<double>::infinity();
+    if (number % 3 == 0) sale.SaleDate = "01-06-2026";
+    sales += EncodeSale(sale);
+  }
+  SalesFolder folder(sales + "TORN");
+  const DateRange from_the_sixth{ParseIsoDate("2026-01-06"), std::nullopt};
+  for (const DateRange& range : {DateRange{}, from_the_sixth}) {
+    const std::string one_pass = folder.Export(range, 1);
+    const ExportDone one_pass_done = folder.done;
+    ASSERT_EQ(Numbers(one_pass).size(), static_cast<std::size_t>(one_pass_done.sales));
+    ASSERT_GE(one_pass_done.notes.size(), 2u) << "a sale not finite, and the torn end";
+    for (const int threads : {2, 3, 4, 16}) {
+      EXPECT_EQ(folder.Export(range, threads), one_pass) << threads << " threads";
+      EXPECT_EQ(folder.done.sales, one_pass_done.sales) << threads << " threads";
+      EXPECT_EQ(folder.done.notes, one_pass_done.notes) << threads << " threads";
+    }
+  }
+  EXPECT_EQ(folder.done.sales, count / 3);
 }
 
 TEST(SalesCsvTest, NoSalesFileIsTheHeaderAlone) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "owner/file_access.h"
 #include "program/record_file.h"
@@ -32,10 +33,13 @@ inline constexpr std::array<Field, kSaleAmounts> kAmountFields{
     sales_fields::kItemPrice[6], sales_fields::kSubTotal,     sales_fields::kSalesTax,
     sales_fields::kGrandTotal};
 extern const std::array<std::string_view, kSaleAmounts> kAmountNames;
+// Each field named by a constant, so that each is one load.
 inline std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record) {
-  std::array<double, kSaleAmounts> amounts;
-  for (int i = 0; i < kSaleAmounts; ++i) amounts[i] = DecodeReal(FieldOf(record, kAmountFields[i]));
-  return amounts;
+  return [&]<std::size_t... kAmounts>(std::index_sequence<kAmounts...>) {
+    return std::array<double, kSaleAmounts>{
+        DecodeReal(FieldOf(record, kAmountFields[kAmounts]))...};
+  }
+  (std::make_index_sequence<kSaleAmounts>{});
 }
 
 // How SALES.REC is made up.
@@ -56,26 +60,32 @@ SalesFileEnd MeasureSales(int sales_file);
 // enough to stay in the processor's cache while they are worked on.
 inline constexpr int kRecordsPerRead = 128;
 
-// Calls `visit(number, record)` with the number and 647 bytes of every
-// whole record of the open SALES.REC from sale 1 to kHighestSale, free ones
-// included, reading kRecordsPerRead at a time; a file cut short meanwhile
-// ends the scan where it ends. Throws ToolError when a read fails.
+// Calls `visit(number, record)` with the number and 647 bytes of each
+// whole record of the open SALES.REC from sale `first` to sale `last`, free
+// ones included, reading kRecordsPerRead at a time; a file cut short
+// meanwhile ends the scan where it ends. Throws ToolError when a read fails.
 template <typename Visit>
-SalesFileEnd ScanSales(int sales_file, Visit&& visit) {
-  const SalesFileEnd end = MeasureSales(sales_file);
+void ScanSaleRange(int sales_file, int first, int last, Visit&& visit) {
   std::string chunk(static_cast<std::size_t>(kRecordsPerRead) * kSalesRecordLength, '\0');
-  for (int first = 1; first <= end.records; first += kRecordsPerRead) {
-    const int count = std::min(kRecordsPerRead, end.records - first + 1);
+  for (int start = first; start <= last; start += kRecordsPerRead) {
+    const int count = std::min(kRecordsPerRead, last - start + 1);
     const std::size_t length = static_cast<std::size_t>(count) * kSalesRecordLength;
-    const off_t offset = static_cast<off_t>(first - 1) * kSalesRecordLength;
+    const off_t offset = static_cast<off_t>(start - 1) * kSalesRecordLength;
     const std::size_t got = ReadAt(sales_file, chunk.data(), length, offset, kSalesFile.name);
     const int whole = static_cast<int>(got / kSalesRecordLength);
     for (int i = 0; i < whole; ++i) {
-      visit(first + i, std::string_view(chunk).substr(
+      visit(start + i, std::string_view(chunk).substr(
                            static_cast<std::size_t>(i) * kSalesRecordLength, kSalesRecordLength));
     }
     if (got < length) break;
   }
+}
+
+// The same over every sale from 1 to kHighestSale, with the file's make-up.
+template <typename Visit>
+SalesFileEnd ScanSales(int sales_file, Visit&& visit) {
+  const SalesFileEnd end = MeasureSales(sales_file);
+  ScanSaleRange(sales_file, 1, end.records, visit);
   return end;
 }
 

@@ -16,20 +16,15 @@ constexpr int kCardDigitsShown = 4;
 
 }  // namespace
 
-char* PutMaskedCardText(char* out, std::string_view text, int keep) {
+std::string MaskedCardText(std::string_view text, int keep) {
+  std::string masked(text);
   std::size_t shown = text.size();
   for (int kept = 0; shown > 0 && kept < keep; --shown) {
-    out[shown - 1] = text[shown - 1];
     if (text[shown - 1] != ' ') ++kept;
   }
-  // Without a branch on each character: receipts and exports mask many.
-  for (std::size_t i = 0; i < shown; ++i) out[i] = text[i] == ' ' ? ' ' : 'X';
-  return out + text.size();
-}
-
-std::string MaskedCardText(std::string_view text, int keep) {
-  std::string masked(text.size(), ' ');
-  PutMaskedCardText(masked.data(), text, keep);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (masked[i] != ' ') masked[i] = 'X';
+  }
   return masked;
 }
 

@@ -27,8 +27,6 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
 // The card number as a receipt may show it: every character that is not a
 // blank becomes "X" but the last `keep` of them; blanks stay.
 std::string MaskedCardText(std::string_view text, int keep);
-// The same written at `out`, text.size() bytes; returns their end.
-char* PutMaskedCardText(char* out, std::string_view text, int keep);
 
 // Reads sale ReceiptSale from SALES.REC and prints its receipt, each line
 // under PrinterRecovery.
