@@ -1,8 +1,9 @@
 // What the owner's tools cost on a full file: export (the CSV of 9,999 sales)
 // and check (every record file compared) against one sequential read of the
 // whole SALES.REC in the same run (goal: each within 3 times). The export is
-// measured twice: into memory, and as the command writes it to a file (the
-// file flushed to disk and renamed into place). The ratios are printed after
+// measured into memory as the command does it and on one thread, and as the
+// command writes it to a file (the file flushed to disk and renamed into
+// place). The ratios are printed after
 // the table.
 
 #include <benchmark/benchmark.h>
@@ -66,19 +67,27 @@ void SequentialRead(benchmark::State& state) {
 }
 BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 
-void ExportIntoMemory(benchmark::State& state) {
+void ExportWithThreads(benchmark::State& state, int threads) {
   FullFile file;
   std::string csv;
   for (auto _ : state) {
     csv.clear();
-    const ExportDone done =
-        ExportSales(file.folder.get(), {}, [&](std::string_view piece) { csv += piece; });
+    const ExportDone done = ExportSales(
+        file.folder.get(), {}, [&](std::string_view piece) { csv += piece; }, threads);
     if (done.sales != kStoredSales) state.SkipWithError("not every sale exported");
     benchmark::DoNotOptimize(csv.data());
   }
   state.counters["csv_bytes"] = static_cast<double>(csv.size());
+  state.counters["threads"] = threads;
 }
+
+// As the command does it, with ExportThreads() threads.
+void ExportIntoMemory(benchmark::State& state) { ExportWithThreads(state, ExportThreads()); }
 BENCHMARK(ExportIntoMemory)->Unit(benchmark::kMicrosecond);
+
+// On one thread: what each sale costs.
+void ExportOnOneThread(benchmark::State& state) { ExportWithThreads(state, 1); }
+BENCHMARK(ExportOnOneThread)->Unit(benchmark::kMicrosecond);
 
 void ExportCommandToAFile(benchmark::State& state) {
   FullFile file;
@@ -107,11 +116,19 @@ int main(int argc, char** argv) {
   tillbok::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.Has("SequentialRead")) {
-    for (const char* name : {"ExportIntoMemory", "ExportCommandToAFile", "CheckEveryFile"}) {
-      if (!reporter.Has(name)) continue;
-      const bool to_disk = std::string_view(name) == "ExportCommandToAFile";
-      std::printf("%s / one sequential read of SALES.REC: %.1f%s\n", name, reporter.Ratio(name),
-                  to_disk ? " (with the flush to disk; no goal)" : " (goal: within 3)");
+    static const struct {
+      const char* name;
+      const char* goal;
+    } kRatios[] = {
+        {"ExportIntoMemory", "goal: within 3"},
+        {"ExportOnOneThread", "no goal"},
+        {"ExportCommandToAFile", "with the flush to disk; no goal"},
+        {"CheckEveryFile", "goal: within 3"},
+    };
+    for (const auto& ratio : kRatios) {
+      if (!reporter.Has(ratio.name)) continue;
+      std::printf("%s / one sequential read of SALES.REC: %.1f (%s)\n", ratio.name,
+                  reporter.Ratio(ratio.name), ratio.goal);
     }
   }
   benchmark::Shutdown();

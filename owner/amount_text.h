@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tillbok {
 
 // The most bytes an amount's text takes: a sign, the 309 digits before the
@@ -19,7 +23,7 @@ inline constexpr std::size_t kLongestAmountText = 320;
 // half away from zero): "12.50", "-0.25", "1234567.00", and returns its end.
 // No sign is shown for an amount that rounds to zero. Needs a finite value
 // and kLongestAmountText bytes at `out`.
-inline char* PutAmount(char* out, double value);
+[[gnu::always_inline]] inline char* PutAmount(char* out, double value);
 
 // The same appended to `out`.
 void AppendAmount(std::string& out, double value);
@@ -63,6 +67,16 @@ inline char* PutWhole(char* out, std::uint64_t value) {
   return out + 4;
 }
 
+// `value` to the nearest integer, ties to even, in one instruction where
+// the processor has it.
+inline std::int64_t Nearest(double value) {
+#ifdef __SSE2__
+  return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+  return std::llrint(value);
+#endif
+}
+
 // The sign, the cents' digits and the point.
 inline char* PutCents(char* out, bool negative, std::uint64_t cents) {
   *out = '-';
@@ -82,8 +96,7 @@ char* PutAmountExactly(char* out, double value);
 // from the product by 100: below 10^7 the 16 digits the register rounds to
 // first and the product's own rounding each move it less than 10^-7 cent,
 // so neither can carry it across the half. The rest are worked out exactly.
-inline char* PutAmount(char* out, double value) {
-  constexpr double kClearOfHalf = 1e-6;
+[[gnu::always_inline]] inline char* PutAmount(char* out, double value) {
   const double magnitude = std::fabs(value);
   if (magnitude < 1e-3) {
     std::memcpy(out, "0.00", 4);
@@ -91,12 +104,12 @@ inline char* PutAmount(char* out, double value) {
   }
   if (magnitude < 1e7) {
     const double cents = magnitude * 100;
-    // Signed, which the processor converts in one step.
-    const auto whole = static_cast<std::int64_t>(cents);
-    const double rest = cents - static_cast<double>(whole);
-    const auto rounded = static_cast<std::uint64_t>(whole + (rest > 0.5 ? 1 : 0));
-    if (std::fabs(rest - 0.5) >= kClearOfHalf && rounded != 0) {
-      return amount_text_detail::PutCents(out, value < 0, rounded);
+    // To the nearest in one step; the test of the distance below keeps
+    // only the cents that rounding half up gives as well.
+    const std::int64_t rounded = amount_text_detail::Nearest(cents);
+    constexpr double kFurthestClearOfHalf = 0.5 - 1e-6;
+    if (std::fabs(cents - static_cast<double>(rounded)) <= kFurthestClearOfHalf && rounded != 0) {
+      return amount_text_detail::PutCents(out, value < 0, static_cast<std::uint64_t>(rounded));
     }
   }
   return amount_text_detail::PutAmountExactly(out, value);

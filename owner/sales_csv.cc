@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <semaphore>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -140,56 +144,80 @@ int ExportThreads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads));
 }
 
-ExportDone ExportSales(int shop_folder, const DateRange& range,
-                       const std::function<void(std::string_view)>& sink, int threads) {
-  const FileHandle sales = OpenStoredFile(shop_folder, kSalesFile.name);
-  const SalesFileEnd end = sales.get() >= 0 ? MeasureSales(sales.get()) : SalesFileEnd{};
-  const int parts = std::clamp(end.records / kSalesPerPart, 1, std::max(threads, 1));
-  // Part k holds the sales from first_sale(k) to first_sale(k + 1) - 1.
-  const auto first_sale = [&](int part) {
-    return 1 + static_cast<int>(static_cast<long long>(end.records) * part / parts);
-  };
-  const auto scan_part = [&](int part, SalesCsv& csv) {
-    ScanSaleRange(sales.get(), first_sale(part), first_sale(part + 1) - 1,
-                  [&csv](int number, std::string_view record) { csv.Add(number, record); });
-  };
+namespace {
 
-  struct LaterPart {
+// Sales `first` to `last` into `csv`.
+void ScanInto(SalesCsv& csv, int sales_file, int first, int last) {
+  ScanSaleRange(sales_file, first, last,
+                [&csv](int number, std::string_view record) { csv.Add(number, record); });
+}
+
+// The export of sales 1 to `records` by `workers` threads, each taking the
+// next chunk of kSalesPerChunk sales as it is free, while this thread hands
+// each chunk's text to `sink` as soon as it and those before it are done.
+ExportDone ExportInChunks(int sales_file, int records, const DateRange& range,
+                          const std::function<void(std::string_view)>& sink, int workers) {
+  struct Chunk {
     std::vector<std::string> pieces;
     int rows = 0;
     std::vector<std::string> notes;
     std::exception_ptr failure;
+    std::binary_semaphore done{0};
   };
-  std::vector<LaterPart> later(static_cast<std::size_t>(parts - 1));
-  SalesCsv csv(range, sink);
-  {
-    std::vector<std::jthread> workers;
-    for (int part = 1; part < parts; ++part) {
-      workers.emplace_back([&, part, &gathered = later[static_cast<std::size_t>(part - 1)]] {
-        try {
-          SalesCsv part_csv(
-              range, [&](std::string_view piece) { gathered.pieces.emplace_back(piece); },
-              SalesCsv::Header::kLeftOut);
-          scan_part(part, part_csv);
-          part_csv.Finish();
-          gathered.rows = part_csv.rows();
-          gathered.notes = part_csv.notes();
-        } catch (...) {
-          gathered.failure = std::current_exception();
-        }
-      });
+  const int chunks = (records + kSalesPerChunk - 1) / kSalesPerChunk;
+  const auto chunk_list = std::make_unique<Chunk[]>(static_cast<std::size_t>(chunks));
+  std::atomic<int> next_chunk = 0;
+  const auto work = [&](const std::stop_token& stop) {
+    for (int k = 0; !stop.stop_requested() && (k = next_chunk.fetch_add(1)) < chunks;) {
+      Chunk& chunk = chunk_list[static_cast<std::size_t>(k)];
+      try {
+        SalesCsv csv(
+            range, [&chunk](std::string_view piece) { chunk.pieces.emplace_back(piece); },
+            k == 0 ? SalesCsv::Header::kPut : SalesCsv::Header::kLeftOut);
+        const int first = 1 + k * kSalesPerChunk;
+        ScanInto(csv, sales_file, first, std::min(first + kSalesPerChunk - 1, records));
+        csv.Finish();
+        chunk.rows = csv.rows();
+        chunk.notes = csv.notes();
+      } catch (...) {
+        chunk.failure = std::current_exception();
+      }
+      chunk.done.release();
     }
-    scan_part(0, csv);
+  };
+
+  ExportDone done;
+  // On a failure the threads are stopped after their chunks and joined
+  // before anything they write to goes.
+  std::vector<std::jthread> pool;
+  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+  for (int k = 0; k < chunks; ++k) {
+    Chunk& chunk = chunk_list[static_cast<std::size_t>(k)];
+    chunk.done.acquire();
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    for (const std::string& piece : chunk.pieces) sink(piece);
+    std::vector<std::string>().swap(chunk.pieces);
+    done.sales += chunk.rows;
+    done.notes.insert(done.notes.end(), chunk.notes.begin(), chunk.notes.end());
   }
-  for (const LaterPart& part : later) {
-    if (part.failure) std::rethrow_exception(part.failure);
-  }
-  csv.Finish();
-  ExportDone done{csv.rows(), csv.notes()};
-  for (const LaterPart& part : later) {
-    for (const std::string& piece : part.pieces) sink(piece);
-    done.sales += part.rows;
-    done.notes.insert(done.notes.end(), part.notes.begin(), part.notes.end());
+  return done;
+}
+
+}  // namespace
+
+ExportDone ExportSales(int shop_folder, const DateRange& range,
+                       const std::function<void(std::string_view)>& sink, int threads) {
+  const FileHandle sales = OpenStoredFile(shop_folder, kSalesFile.name);
+  const SalesFileEnd end = sales.get() >= 0 ? MeasureSales(sales.get()) : SalesFileEnd{};
+  const int workers = std::min(threads, (end.records + kSalesPerChunk - 1) / kSalesPerChunk);
+  ExportDone done;
+  if (workers > 1) {
+    done = ExportInChunks(sales.get(), end.records, range, sink, workers);
+  } else {
+    SalesCsv csv(range, sink);
+    if (end.records > 0) ScanInto(csv, sales.get(), 1, end.records);
+    csv.Finish();
+    done = {csv.rows(), csv.notes()};
   }
   std::vector<std::string>& notes = done.notes;
   const std::string file(kSalesFile.name);

@@ -76,13 +76,13 @@ struct ExportDone {
 
 // Reads SALES.REC of the open shop folder (none: no sales) and writes its
 // CSV to `sink`. Throws ToolError when SALES.REC cannot be read.
-// The formatting costs several times the read, so a large file is done in
-// up to `threads` parts side by side, each of kSalesPerPart sales or more:
-// the first goes to `sink` as it is made, the later ones are gathered in
-// memory on threads of their own and handed on after it, in order.
+// The formatting costs several times the read, so a file of more than
+// kSalesPerChunk sales is formatted in chunks of that many by up to
+// `threads` threads side by side, and the chunks handed to `sink` in order
+// as they are done: the text is that of one pass.
 ExportDone ExportSales(int shop_folder, const DateRange& range,
                        const std::function<void(std::string_view)>& sink,
                        int threads = ExportThreads());
-inline constexpr int kSalesPerPart = 1024;
+inline constexpr int kSalesPerChunk = 512;
 
 }  // namespace tillbok

@@ -228,7 +228,7 @@ TEST(SalesCsvTest, DamagedRecordsAreLeftOutOrLeftEmptyWithANote) {
 // them and a torn end: every way of parting it gives the text of one pass.
 TEST(SalesCsvTest, PartsSideBySideGiveTheTextOfOnePass) {
   std::string sales;
-  const int count = 3 * kSalesPerPart + 17;
+  const int count = 6 * kSalesPerChunk + 17;
   for (int number = 1; number <= count; ++number) {
     SalesRecord sale = CashSale(number % 5 == 0 ? "02-30-2026" : "01-05-2026");
     sale.CustomerName = "CUSTOMER " + std::to_string(number);
