@@ -52,19 +52,20 @@ constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} <<
   // Whole blocks classified and copied, a class at a time as it is needed:
   // many texts are blank (most sales leave item lines empty), most of the
   // rest plain bytes, some with commas.
-  const auto of_blocks = [&](auto class_of_block) {
+  // The bits of a class for the blocks that hold the first `bytes`.
+  const auto of_blocks = [&](auto class_of_block, std::size_t bytes) {
     std::uint64_t bits = 0;
-    for (std::size_t block = 0; block < blocks; ++block) {
+    for (std::size_t block = 0; block < blocks && block * kClassifiedBytes < bytes; ++block) {
       bits |= std::uint64_t{class_of_block(text + block * kClassifiedBytes)}
               << (block * kClassifiedBytes);
     }
     return bits;
   };
-  const std::uint64_t kept = ~of_blocks(PadBytes) & LowBits(width);
+  const std::uint64_t kept = ~of_blocks(PadBytes, width) & LowBits(width);
   if (kept == 0) return out;
   const auto length = static_cast<std::size_t>(std::bit_width(kept));
-  const bool quoted = (of_blocks(SpecialBytes) & LowBits(length)) != 0;
-  if (quoted && (of_blocks(OddBytes) & LowBits(length)) != 0) {
+  const bool quoted = (of_blocks(SpecialBytes, length) & LowBits(length)) != 0;
+  if (quoted && (of_blocks(OddBytes, length) & LowBits(length)) != 0) {
     return csv_text_detail::PutEachByte(out, std::string_view(text, length));
   }
   if (quoted) *out++ = '"';

@@ -63,10 +63,33 @@ SalesCsv::SalesCsv(DateRange range, std::function<void(std::string_view)> sink, 
       from_(range.from ? DayNumberOf(*range.from) : 0),
       to_(range.to ? DayNumberOf(*range.to) : ~DayNumber{0}),
       sink_(std::move(sink)),
-      text_(std::make_unique_for_overwrite<char[]>(kPieceSize + kMostSaleBytes)) {
+      text_(std::make_unique_for_overwrite<char[]>(kPieceSize + kMostSaleBytes)),
+      room_(kPieceSize + kMostSaleBytes) {
   if (header == Header::kPut) {
     length_ = static_cast<std::size_t>(Put(text_.get(), kHeader) - text_.get());
   }
+}
+
+SalesCsv::SalesCsv(DateRange range, Header header) : SalesCsv(range, nullptr, header) {}
+
+void SalesCsv::MakeRoom() {
+  if (sink_) {
+    sink_(std::string_view(text_.get(), length_));
+    length_ = 0;
+    return;
+  }
+  room_ *= 2;
+  auto grown = std::make_unique_for_overwrite<char[]>(room_);
+  std::memcpy(grown.get(), text_.get(), length_);
+  text_ = std::move(grown);
+}
+
+SalesCsv::Text SalesCsv::TakeText() {
+  Text text{std::move(text_), length_};
+  length_ = 0;
+  room_ = kPieceSize + kMostSaleBytes;
+  text_ = std::make_unique_for_overwrite<char[]>(room_);
+  return text;
 }
 
 void SalesCsv::Add(int number, std::string_view stored) {
@@ -120,10 +143,7 @@ void SalesCsv::Add(int number, std::string_view stored) {
   out = Put(out, amounts[kSalesTaxAmount] == 0 ? ",yes\r\n" : ",no\r\n");
   ++rows_;
   length_ = static_cast<std::size_t>(out - text_.get());
-  if (length_ >= kPieceSize) {
-    sink_(std::string_view(text_.get(), length_));
-    length_ = 0;
-  }
+  if (room_ - length_ < kMostSaleBytes) MakeRoom();
 }
 
 void SalesCsv::NoteAmountsNotFinite(int number, const std::array<double, kSaleAmounts>& amounts) {
@@ -135,7 +155,8 @@ void SalesCsv::NoteAmountsNotFinite(int number, const std::array<double, kSaleAm
 }
 
 void SalesCsv::Finish() {
-  if (length_ != 0) sink_(std::string_view(text_.get(), length_));
+  if (!sink_ || length_ == 0) return;
+  sink_(std::string_view(text_.get(), length_));
   length_ = 0;
 }
 
@@ -158,7 +179,7 @@ void ScanInto(SalesCsv& csv, int sales_file, int first, int last) {
 ExportDone ExportInChunks(int sales_file, int records, const DateRange& range,
                           const std::function<void(std::string_view)>& sink, int workers) {
   struct Chunk {
-    std::vector<std::string> pieces;
+    SalesCsv::Text text;
     int rows = 0;
     std::vector<std::string> notes;
     std::exception_ptr failure;
@@ -171,12 +192,10 @@ ExportDone ExportInChunks(int sales_file, int records, const DateRange& range,
     for (int k = 0; !stop.stop_requested() && (k = next_chunk.fetch_add(1)) < chunks;) {
       Chunk& chunk = chunk_list[static_cast<std::size_t>(k)];
       try {
-        SalesCsv csv(
-            range, [&chunk](std::string_view piece) { chunk.pieces.emplace_back(piece); },
-            k == 0 ? SalesCsv::Header::kPut : SalesCsv::Header::kLeftOut);
+        SalesCsv csv(range, k == 0 ? SalesCsv::Header::kPut : SalesCsv::Header::kLeftOut);
         const int first = 1 + k * kSalesPerChunk;
         ScanInto(csv, sales_file, first, std::min(first + kSalesPerChunk - 1, records));
-        csv.Finish();
+        chunk.text = csv.TakeText();
         chunk.rows = csv.rows();
         chunk.notes = csv.notes();
       } catch (...) {
@@ -195,8 +214,8 @@ ExportDone ExportInChunks(int sales_file, int records, const DateRange& range,
     Chunk& chunk = chunk_list[static_cast<std::size_t>(k)];
     chunk.done.acquire();
     if (chunk.failure) std::rethrow_exception(chunk.failure);
-    for (const std::string& piece : chunk.pieces) sink(piece);
-    std::vector<std::string>().swap(chunk.pieces);
+    sink(std::string_view(chunk.text.bytes.get(), chunk.text.length));
+    chunk.text = {};
     done.sales += chunk.rows;
     done.notes.insert(done.notes.end(), chunk.notes.begin(), chunk.notes.end());
   }

@@ -35,6 +35,8 @@ class SalesCsv {
   // `sink` takes the text a piece at a time.
   SalesCsv(DateRange range, std::function<void(std::string_view)> sink,
            Header header = Header::kPut);
+  // Without a sink the text is gathered whole, for TakeText.
+  SalesCsv(DateRange range, Header header);
 
   // Adds stored record `number` when it is a sale in the range; an amount
   // that is not a finite number is left empty and noted.
@@ -42,12 +44,21 @@ class SalesCsv {
   // Hands on the rest of the text.
   void Finish();
 
+  struct Text {
+    std::unique_ptr<char[]> bytes;
+    std::size_t length = 0;
+  };
+  // The text gathered without a sink, which is left empty.
+  Text TakeText();
+
   // One line for each thing left out or left empty ("sale 7: SubTotal is not
   // a finite number, left empty").
   const std::vector<std::string>& notes() const { return notes_; }
   int rows() const { return rows_; }
 
  private:
+  // A whole sale's room past the text, by handing it on or by growing.
+  void MakeRoom();
   // Out of the way of the common case.
   [[gnu::noinline, gnu::cold]] void NoteAmountsNotFinite(
       int number, const std::array<double, kSaleAmounts>& amounts);
@@ -57,8 +68,9 @@ class SalesCsv {
   DayNumber from_;
   DayNumber to_;
   std::function<void(std::string_view)> sink_;
-  // The text not yet handed on is the first length_ bytes.
+  // The text not yet handed on is the first length_ of the room_ bytes.
   std::unique_ptr<char[]> text_;
+  std::size_t room_;
   std::size_t length_ = 0;
   std::vector<std::string> notes_;
   int rows_ = 0;

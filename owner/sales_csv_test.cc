@@ -232,6 +232,8 @@ TEST(SalesCsvTest, PartsSideBySideGiveTheTextOfOnePass) {
   for (int number = 1; number <= count; ++number) {
     SalesRecord sale = CashSale(number % 5 == 0 ? "02-30-2026" : "01-05-2026");
     sale.CustomerName = "CUSTOMER " + std::to_string(number);
+    // Long enough rows that a chunk's text outgrows its first room.
+    sale.ItemText[2] = std::string(40, static_cast<char>('A' + number % 26));
     sale.ItemPrice[1] = number / 100.0;
     if (number % 700 == 0) sale.GrandTotal = std::numeric_limits<double>::infinity();
     if (number % 3 == 0) sale.SaleDate = "01-06-2026";

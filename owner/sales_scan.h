@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,16 +67,18 @@ inline constexpr int kRecordsPerRead = 128;
 // meanwhile ends the scan where it ends. Throws ToolError when a read fails.
 template <typename Visit>
 void ScanSaleRange(int sales_file, int first, int last, Visit&& visit) {
-  std::string chunk(static_cast<std::size_t>(kRecordsPerRead) * kSalesRecordLength, '\0');
+  const std::size_t room = static_cast<std::size_t>(kRecordsPerRead) * kSalesRecordLength;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(room);
   for (int start = first; start <= last; start += kRecordsPerRead) {
     const int count = std::min(kRecordsPerRead, last - start + 1);
     const std::size_t length = static_cast<std::size_t>(count) * kSalesRecordLength;
     const off_t offset = static_cast<off_t>(start - 1) * kSalesRecordLength;
-    const std::size_t got = ReadAt(sales_file, chunk.data(), length, offset, kSalesFile.name);
+    const std::size_t got = ReadAt(sales_file, chunk.get(), length, offset, kSalesFile.name);
     const int whole = static_cast<int>(got / kSalesRecordLength);
     for (int i = 0; i < whole; ++i) {
-      visit(start + i, std::string_view(chunk).substr(
-                           static_cast<std::size_t>(i) * kSalesRecordLength, kSalesRecordLength));
+      visit(start + i,
+            std::string_view(chunk.get() + static_cast<std::size_t>(i) * kSalesRecordLength,
+                             kSalesRecordLength));
     }
     if (got < length) break;
   }
