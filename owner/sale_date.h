@@ -45,15 +45,31 @@ unsigned DigitsAt(const char* text, std::size_t at) {
 
 // A SaleDate as stored, "MM-DD-YYYY" in the 10 bytes at `stored`, as its
 // DayNumber when it is a real day of the calendar; 0 for any other text
-// (blanks, a typing slip, "02-30-2026"). Inline: an export tests every
-// sale's.
+// (blanks, a typing slip, "02-30-2026"). Inline, and its bytes tested eight
+// at a time: an export tests every sale's.
 inline DayNumber StoredDayNumber(const char* stored) {
-  using sale_date_detail::DigitsAt;
-  if (stored[2] != '-' || stored[5] != '-') return 0;
-  const unsigned month = DigitsAt<2>(stored, 0);
-  const unsigned day = DigitsAt<2>(stored, 3);
-  const unsigned year = DigitsAt<4>(stored, 6);
-  if (year > 9999 || !sale_date_detail::IsRealDay(year, month, day)) return 0;
+  std::uint64_t head;  // "MM-DD-YY", the first byte lowest
+  std::memcpy(&head, stored, sizeof head);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  constexpr std::uint64_t kDigitBytes = 0xFFFF00FFFF00FFFF;  // bytes 0, 1, 3, 4, 6, 7
+  constexpr std::uint64_t kDashes = 0x00002D00002D0000;      // bytes 2 and 5
+  // Per byte, in its high bit, without carries between bytes: below 0x80,
+  // at least '0', above '9'.
+  const std::uint64_t ascii = ~head;
+  const std::uint64_t from_zero = (head | kHighBits) - kOnes * '0';
+  const std::uint64_t past_nine = (head & ~kHighBits) + kOnes * (0x7F - '9');
+  const bool digits =
+      (ascii & from_zero & ~past_nine & kDigitBytes & kHighBits) == (kDigitBytes & kHighBits);
+  if (!digits || (head & ~kDigitBytes) != kDashes) return 0;
+  const auto digit = [&](int byte) {
+    return static_cast<unsigned>((head >> (8 * byte)) & 0xFF) - unsigned{'0'};
+  };
+  const unsigned month = digit(0) * 10 + digit(1);
+  const unsigned day = digit(3) * 10 + digit(4);
+  const unsigned year_end = sale_date_detail::DigitsAt<2>(stored, 8);
+  const unsigned year = (digit(6) * 10 + digit(7)) * 100 + year_end;
+  if (year_end > 99 || !sale_date_detail::IsRealDay(year, month, day)) return 0;
   return year * 10000 + month * 100 + day;
 }
 

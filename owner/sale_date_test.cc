@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 
 namespace tillbok {
@@ -30,6 +32,37 @@ TEST(SaleDateTest, StoredDatesThatAreRealDays) {
       PutIsoDateOfStored(from_digits.data(), c.stored);
       EXPECT_EQ(from_digits, c.iso) << c.stored;
     }
+  }
+}
+
+// Dates made of digits, dashes and the bytes next to them (past ASCII
+// too), against the calendar's own test of a day.
+TEST(SaleDateTest, EveryByteOfAStoredDateIsTested) {
+  static const std::string kNearDigits("0123456789/:-\xB0\xB9\xAD\x00 ", 18);
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> near(0, kNearDigits.size() - 1);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> odd_place(0, 12);
+  for (int i = 0; i < 200000; ++i) {
+    std::string stored = "00-00-0000";
+    for (const int at : {0, 1, 3, 4, 6, 7, 8, 9})
+      stored[at] = static_cast<char>('0' + digit(random));
+    stored[0] = static_cast<char>('0' + digit(random) % 2);
+    stored[3] = static_cast<char>('0' + digit(random) % 4);
+    if (const int at = odd_place(random); at < 10) stored[at] = kNearDigits[near(random)];
+    bool digits = true;
+    for (const int at : {0, 1, 3, 4, 6, 7, 8, 9}) digits &= stored[at] >= '0' && stored[at] <= '9';
+    DayNumber expected = 0;
+    if (digits && stored[2] == '-' && stored[5] == '-') {
+      const int month = std::stoi(stored.substr(0, 2));
+      const int day = std::stoi(stored.substr(3, 2));
+      const int year = std::stoi(stored.substr(6, 4));
+      const std::chrono::year_month_day date{std::chrono::year(year),
+                                             std::chrono::month(static_cast<unsigned>(month)),
+                                             std::chrono::day(static_cast<unsigned>(day))};
+      if (date.ok()) expected = static_cast<DayNumber>(year * 10000 + month * 100 + day);
+    }
+    ASSERT_EQ(StoredDayNumber(stored.data()), expected) << stored;
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -43,8 +42,6 @@ constexpr std::string_view kHeader =
 // the payment, the commas and the line end.
 constexpr std::size_t kMostSaleBytes =
     3 * kSalesRecordLength + kAll.size() * CsvTextRoom(0) + kSaleAmounts * kLongestAmountText + 256;
-
-char* PutNumber(char* out, int number) { return std::to_chars(out, out + 12, number).ptr; }
 
 char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
@@ -117,7 +114,7 @@ void SalesCsv::Add(int number, std::string_view stored) {
     ((*out++ = ',', out = PutCsvText(out, stored, kFields)), ...);
   };
 
-  out = PutNumber(out, number);
+  out = amount_text_detail::PutWhole(out, static_cast<std::uint64_t>(number));
   *out++ = ',';
   out = day != 0 ? PutIsoDateOfStored(out, record + kSaleDate.offset)
                  : PutCsvText(out, stored, kSaleDate);
