@@ -158,7 +158,7 @@ void SalesCsv::Finish() {
 }
 
 int ExportThreads() {
-  constexpr unsigned kMostThreads = 4;
+  constexpr unsigned kMostThreads = 8;
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads));
 }
 

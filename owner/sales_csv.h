@@ -76,7 +76,8 @@ class SalesCsv {
   int rows_ = 0;
 };
 
-// The processors, up to 4: more would gain little but memory.
+// The processors, up to 8: a thread takes about 40 microseconds to start,
+// a third of a chunk's work, so more would gain little.
 int ExportThreads();
 
 struct ExportDone {
