@@ -9,6 +9,7 @@
 #include <memory>
 #include <semaphore>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -206,7 +207,14 @@ ExportDone ExportInChunks(int sales_file, int records, const DateRange& range,
   // On a failure the threads are stopped after their chunks and joined
   // before anything they write to goes.
   std::vector<std::jthread> pool;
-  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+  for (int i = 0; i < workers; ++i) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the system has no more threads to give: fewer will do
+    }
+  }
+  if (pool.empty()) work(std::stop_token{});
   for (int k = 0; k < chunks; ++k) {
     Chunk& chunk = chunk_list[static_cast<std::size_t>(k)];
     chunk.done.acquire();
