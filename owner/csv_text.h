@@ -49,10 +49,9 @@ constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} <<
       static_cast<std::size_t>(field.offset) + blocks * kClassifiedBytes > record.size()) {
     return csv_text_detail::PutEachByte(out, Unpadded(std::string_view(text, width)));
   }
-  // Whole blocks classified and copied, a class at a time as it is needed:
-  // many texts are blank (most sales leave item lines empty), most of the
-  // rest plain bytes, some with commas.
-  // The bits of a class for the blocks that hold the first `bytes`.
+  // Whole blocks classified and copied, a class at a time and only over the
+  // blocks that hold the first `bytes`: many texts are blank (most sales
+  // leave item lines empty), most of the rest plain bytes, some with commas.
   const auto of_blocks = [&](auto class_of_block, std::size_t bytes) {
     std::uint64_t bits = 0;
     for (std::size_t block = 0; block < blocks && block * kClassifiedBytes < bytes; ++block) {

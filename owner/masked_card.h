@@ -40,7 +40,7 @@ inline void PutXs(char* block, std::uint32_t bits) {
 // A stored card number masked as the receipt masks it (MaskedCardText):
 // every character but the last `keep` that are not blanks made an "X", the
 // blanks left. Copies the kCardBlockBytes at `field` to `block` and masks
-// the first `width` of them (at most kCardBlockBytes). Inline, and a word
+// the first `width` of them (at most kCardBlockBytes). Inline, and 16 bytes
 // at a time: an export masks every sale's card number.
 inline void MaskCardBlock(const char* field, int width, int keep, char* block) {
   std::memcpy(block, field, kCardBlockBytes);

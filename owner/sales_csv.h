@@ -28,8 +28,8 @@ struct DateRange {
 // is tax-exempt. The card's expiry and the driver's licence stay out.
 class SalesCsv {
  public:
-  // Whether the text starts with the header row: a part that follows
-  // another leaves it out.
+  // Whether the text starts with the header row: a chunk of an export
+  // after the first leaves it out.
   enum class Header { kPut, kLeftOut };
 
   // `sink` takes the text a piece at a time.
@@ -44,6 +44,7 @@ class SalesCsv {
   // Hands on the rest of the text.
   void Finish();
 
+  // Text gathered in memory: its first `length` bytes.
   struct Text {
     std::unique_ptr<char[]> bytes;
     std::size_t length = 0;

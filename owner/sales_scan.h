@@ -36,11 +36,11 @@ inline constexpr std::array<Field, kSaleAmounts> kAmountFields{
 extern const std::array<std::string_view, kSaleAmounts> kAmountNames;
 // Each field named by a constant, so that each is one load.
 inline std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record) {
-  return [&]<std::size_t... kAmounts>(std::index_sequence<kAmounts...>) {
+  const auto decode = [&]<std::size_t... kAmounts>(std::index_sequence<kAmounts...>) {
     return std::array<double, kSaleAmounts>{
         DecodeReal(FieldOf(record, kAmountFields[kAmounts]))...};
-  }
-  (std::make_index_sequence<kSaleAmounts>{});
+  };
+  return decode(std::make_index_sequence<kSaleAmounts>{});
 }
 
 // How SALES.REC is made up.
