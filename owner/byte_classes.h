@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -135,5 +136,13 @@ inline std::uint32_t BlankBytes(const char* bytes) { return BlankBytesInWords(by
 inline std::uint32_t OddBytes(const char* bytes) { return OddBytesInWords(bytes); }
 inline std::uint32_t SpecialBytes(const char* bytes) { return SpecialBytesInWords(bytes); }
 #endif
+
+// The classes of a block for PutCsvText, 16 bytes at a time.
+struct Blocks16 {
+  static constexpr std::size_t kBytes = kClassifiedBytes;
+  static std::uint32_t Pad(const char* bytes) { return PadBytes(bytes); }
+  static std::uint32_t Special(const char* bytes) { return SpecialBytes(bytes); }
+  static std::uint32_t Odd(const char* bytes) { return OddBytes(bytes); }
+};
 
 }  // namespace tillbok

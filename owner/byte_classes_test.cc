@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "owner/wide_byte_classes.h"
+
 namespace tillbok {
 namespace {
 
@@ -56,6 +58,28 @@ TEST(ByteClassesTest, BothWaysClassifyEveryByteBelowAnyLength) {
     }
   }
 }
+
+#ifdef TILLBOK_WIDE_BLOCKS
+// Where the processor has AVX2, 32 bytes at a time give the bits of two
+// blocks of 16.
+TEST(ByteClassesTest, WideBlocksAreTwoBlocksOfSixteen) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  static const std::string kBytes("  \0\0AZ~,,\"\x1F\x7F\x80\xFF\x21\x2B\x2D\x5F", 18);
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+  const auto two = [](auto of_16, const char* bytes) {
+    return of_16(bytes) | of_16(bytes + 16) << 16;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::array<char, 32> block;
+    for (char& c : block) c = kBytes[pick(random)];
+    const char* bytes = block.data();
+    ASSERT_EQ(Blocks32::Pad(bytes), two(Blocks16::Pad, bytes)) << i;
+    ASSERT_EQ(Blocks32::Special(bytes), two(Blocks16::Special, bytes)) << i;
+    ASSERT_EQ(Blocks32::Odd(bytes), two(Blocks16::Odd, bytes)) << i;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tillbok

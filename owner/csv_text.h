@@ -34,19 +34,23 @@ constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} <<
 // returns its end: the text Unpadded, its code page 437 characters in UTF-8,
 // quoted when it holds a comma or a quote, its quotes doubled. The glyphs of
 // the control codes are drawn characters, so no line end can come out of a
-// stored text. Fastest when the record goes on to the field's end rounded
-// up to 16 bytes. Needs CsvTextRoom(field.width) bytes at `out`; those past
-// the end it returns are left undefined.
+// stored text. `Blocks` classifies the bytes a block at a time (16 in
+// Blocks16, 32 in Blocks32); fastest when the record goes on to the
+// field's end rounded up to a whole block. Needs CsvTextRoom(field.width)
+// bytes at `out`; those past the end it returns are left undefined.
 // Inline, so that each field's blocks are worked out where it is known: an
 // export writes every field of up to 9,999 sales.
+template <typename Blocks = Blocks16>
 [[gnu::always_inline]] inline char* PutCsvText(char* out, std::string_view record, Field field) {
   using csv_text_detail::LowBits;
+  constexpr std::size_t kBlockBytes = Blocks::kBytes;
   const auto width = static_cast<std::size_t>(field.width);
-  const std::size_t blocks = (width + kClassifiedBytes - 1) / kClassifiedBytes;
+  const std::size_t blocks = (width + kBlockBytes - 1) / kBlockBytes;
   const char* text = record.data() + field.offset;
-  constexpr std::size_t kMostBlocks = 3;  // so that a bit for each byte fits in a word
-  if (blocks > kMostBlocks ||
-      static_cast<std::size_t>(field.offset) + blocks * kClassifiedBytes > record.size()) {
+  // So that a bit for each byte of the blocks fits in a word.
+  constexpr std::size_t kMostWidth = 63;
+  if (width > kMostWidth ||
+      static_cast<std::size_t>(field.offset) + blocks * kBlockBytes > record.size()) {
     return csv_text_detail::PutEachByte(out, Unpadded(std::string_view(text, width)));
   }
   // Whole blocks classified and copied, a class at a time and only over the
@@ -54,22 +58,24 @@ constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} <<
   // leave item lines empty), most of the rest plain bytes, some with commas.
   const auto of_blocks = [&](auto class_of_block, std::size_t bytes) {
     std::uint64_t bits = 0;
-    for (std::size_t block = 0; block < blocks && block * kClassifiedBytes < bytes; ++block) {
-      bits |= std::uint64_t{class_of_block(text + block * kClassifiedBytes)}
-              << (block * kClassifiedBytes);
+    for (std::size_t block = 0; block < blocks && block * kBlockBytes < bytes; ++block) {
+      bits |= std::uint64_t{class_of_block(text + block * kBlockBytes)} << (block * kBlockBytes);
     }
     return bits;
   };
-  const std::uint64_t kept = ~of_blocks(PadBytes, width) & LowBits(width);
+  const std::uint64_t kept =
+      ~of_blocks([](const char* at) { return Blocks::Pad(at); }, width) & LowBits(width);
   if (kept == 0) return out;
   const auto length = static_cast<std::size_t>(std::bit_width(kept));
-  const bool quoted = (of_blocks(SpecialBytes, length) & LowBits(length)) != 0;
-  if (quoted && (of_blocks(OddBytes, length) & LowBits(length)) != 0) {
+  const bool quoted = (of_blocks([](const char* at) { return Blocks::Special(at); }, length) &
+                       LowBits(length)) != 0;
+  if (quoted &&
+      (of_blocks([](const char* at) { return Blocks::Odd(at); }, length) & LowBits(length)) != 0) {
     return csv_text_detail::PutEachByte(out, std::string_view(text, length));
   }
   if (quoted) *out++ = '"';
   for (std::size_t block = 0; block < blocks; ++block) {
-    std::memcpy(out + block * kClassifiedBytes, text + block * kClassifiedBytes, kClassifiedBytes);
+    std::memcpy(out + block * kBlockBytes, text + block * kBlockBytes, kBlockBytes);
   }
   out += length;
   if (quoted) *out++ = '"';

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "owner/wide_byte_classes.h"
+
 namespace tillbok {
 namespace {
 
 using namespace std::string_literals;
 
+template <typename Blocks = Blocks16>
 std::string Put(std::string_view record, Field field) {
   std::string out(CsvTextRoom(static_cast<std::size_t>(field.width)), '\0');
-  out.resize(static_cast<std::size_t>(PutCsvText(out.data(), record, field) - out.data()));
+  out.resize(static_cast<std::size_t>(PutCsvText<Blocks>(out.data(), record, field) - out.data()));
   return out;
 }
 
@@ -47,7 +50,8 @@ TEST(CsvTextTest, FieldsAsTheRegisterStoresThem) {
 }
 
 // Random texts in fields of every width, inside a record and at its end,
-// where the blocks would reach past it.
+// where the blocks would reach past it, 16 bytes at a time and, where the
+// processor can, 32.
 TEST(CsvTextTest, BlocksAgreeWithTheByteAtATimeWay) {
   static const std::string kBytes("  \0AZ~,\"\x1F\x7F\x82\xFF", 12);
   std::mt19937 random(20260214);
@@ -63,9 +67,17 @@ TEST(CsvTextTest, BlocksAgreeWithTheByteAtATimeWay) {
         record[at] = at < length || at >= width ? kBytes[pick(random)] : pad;
       }
       const Field field{0, width};
-      ASSERT_EQ(Put(record, field), PutByByte(record, field)) << "width " << width << ", " << i;
       const std::string at_end = record.substr(0, static_cast<std::size_t>(width));
-      ASSERT_EQ(Put(at_end, field), PutByByte(at_end, field)) << "width " << width << ", " << i;
+      for (const std::string_view text : {std::string_view(record), std::string_view(at_end)}) {
+        const std::string by_byte = PutByByte(text, field);
+        ASSERT_EQ(Put(text, field), by_byte) << "width " << width << ", " << i;
+#ifdef TILLBOK_WIDE_BLOCKS
+        if (ProcessorHasAvx2()) {
+          ASSERT_EQ(Put<Blocks32>(text, field), by_byte)
+              << "32 bytes, width " << width << ", " << i;
+        }
+#endif
+      }
     }
   }
 }

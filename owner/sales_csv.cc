@@ -91,6 +91,25 @@ SalesCsv::Text SalesCsv::TakeText() {
 }
 
 void SalesCsv::Add(int number, std::string_view stored) {
+#ifdef TILLBOK_WIDE_BLOCKS
+  if (ProcessorHasAvx2()) {
+    AddWide(number, stored);
+    return;
+  }
+#endif
+  AddRow<Blocks16>(number, stored);
+}
+
+#ifdef TILLBOK_WIDE_BLOCKS
+// Everything AddRow calls is built into this one function with AVX2, so
+// nothing shared is built for a processor the program may not run on.
+[[gnu::target("avx2"), gnu::flatten]] void SalesCsv::AddWide(int number, std::string_view stored) {
+  AddRow<Blocks32>(number, stored);
+}
+#endif
+
+template <typename Blocks>
+[[gnu::always_inline]] inline void SalesCsv::AddRow(int number, std::string_view stored) {
   if (stored.size() != static_cast<std::size_t>(kSalesRecordLength) || IsFreeRecordBytes(stored)) {
     return;
   }
@@ -112,13 +131,13 @@ void SalesCsv::Add(int number, std::string_view stored) {
     if (std::isfinite(value)) out = PutAmount(out, value);
   };
   const auto put_texts = [&]<Field... kFields>() __attribute__((always_inline)) {
-    ((*out++ = ',', out = PutCsvText(out, stored, kFields)), ...);
+    ((*out++ = ',', out = PutCsvText<Blocks>(out, stored, kFields)), ...);
   };
 
   out = amount_text_detail::PutWhole(out, static_cast<std::uint64_t>(number));
   *out++ = ',';
   out = day != 0 ? PutIsoDateOfStored(out, record + kSaleDate.offset)
-                 : PutCsvText(out, stored, kSaleDate);
+                 : PutCsvText<Blocks>(out, stored, kSaleDate);
   put_texts.template operator()<kCustomerName, kAddress, kCity, kState, kZip, kPhone>();
   *out++ = ',';
   out = Put(out, Payment(record));
@@ -129,7 +148,8 @@ void SalesCsv::Add(int number, std::string_view stored) {
   std::array<char, kCardBlockBytes> masked;
   MaskCardBlock(record + kCardNumber.offset, kCardNumber.width, kCardCharactersShown,
                 masked.data());
-  out = PutCsvText(out, std::string_view(masked.data(), masked.size()), {0, kCardNumber.width});
+  out = PutCsvText<Blocks>(out, std::string_view(masked.data(), masked.size()),
+                           {0, kCardNumber.width});
   const auto put_item_lines = [&]<std::size_t... kLines>(std::index_sequence<kLines...>)
       __attribute__((always_inline)) {
     ((put_texts.template operator()<kItemText[kLines]>(), put_amount(amounts[kLines])), ...);

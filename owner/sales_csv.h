@@ -12,6 +12,7 @@
 
 #include "owner/sale_date.h"
 #include "owner/sales_scan.h"
+#include "owner/wide_byte_classes.h"
 
 namespace tillbok {
 
@@ -58,6 +59,13 @@ class SalesCsv {
   int rows() const { return rows_; }
 
  private:
+  // Add's work, the texts classified by `Blocks`.
+  template <typename Blocks>
+  void AddRow(int number, std::string_view record);
+#ifdef TILLBOK_WIDE_BLOCKS
+  // The same 32 bytes at a time, for processors with AVX2.
+  void AddWide(int number, std::string_view record);
+#endif
   // A whole sale's room past the text, by handing it on or by growing.
   void MakeRoom();
   // Out of the way of the common case.
