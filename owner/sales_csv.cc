@@ -63,6 +63,9 @@ SalesCsv::SalesCsv(DateRange range, std::function<void(std::string_view)> sink, 
       sink_(std::move(sink)),
       text_(std::make_unique_for_overwrite<char[]>(kPieceSize + kMostSaleBytes)),
       room_(kPieceSize + kMostSaleBytes) {
+#ifdef TILLBOK_WIDE_BLOCKS
+  wide_ = ProcessorHasAvx2();
+#endif
   if (header == Header::kPut) {
     length_ = static_cast<std::size_t>(Put(text_.get(), kHeader) - text_.get());
   }
@@ -89,24 +92,6 @@ SalesCsv::Text SalesCsv::TakeText() {
   text_ = std::make_unique_for_overwrite<char[]>(room_);
   return text;
 }
-
-void SalesCsv::Add(int number, std::string_view stored) {
-#ifdef TILLBOK_WIDE_BLOCKS
-  if (ProcessorHasAvx2()) {
-    AddWide(number, stored);
-    return;
-  }
-#endif
-  AddRow<Blocks16>(number, stored);
-}
-
-#ifdef TILLBOK_WIDE_BLOCKS
-// Everything AddRow calls is built into this one function with AVX2, so
-// nothing shared is built for a processor the program may not run on.
-[[gnu::target("avx2"), gnu::flatten]] void SalesCsv::AddWide(int number, std::string_view stored) {
-  AddRow<Blocks32>(number, stored);
-}
-#endif
 
 template <typename Blocks>
 [[gnu::always_inline]] inline void SalesCsv::AddRow(int number, std::string_view stored) {
@@ -163,6 +148,24 @@ template <typename Blocks>
   length_ = static_cast<std::size_t>(out - text_.get());
   if (room_ - length_ < kMostSaleBytes) MakeRoom();
 }
+
+void SalesCsv::Add(int number, std::string_view stored) {
+#ifdef TILLBOK_WIDE_BLOCKS
+  if (wide_) {
+    AddWide(number, stored);
+    return;
+  }
+#endif
+  AddRow<Blocks16>(number, stored);
+}
+
+#ifdef TILLBOK_WIDE_BLOCKS
+// Everything AddRow calls is built into this one function with AVX2, so
+// nothing shared is built for a processor the program may not run on.
+[[gnu::target("avx2"), gnu::flatten]] void SalesCsv::AddWide(int number, std::string_view stored) {
+  AddRow<Blocks32>(number, stored);
+}
+#endif
 
 void SalesCsv::NoteAmountsNotFinite(int number, const std::array<double, kSaleAmounts>& amounts) {
   for (int i = 0; i < kSaleAmounts; ++i) {

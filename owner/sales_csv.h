@@ -81,6 +81,8 @@ class SalesCsv {
   std::unique_ptr<char[]> text_;
   std::size_t room_;
   std::size_t length_ = 0;
+  // Whether Add takes AddWide, asked of the processor once.
+  bool wide_ = false;
   std::vector<std::string> notes_;
   int rows_ = 0;
 };
