@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "console/picture.h"
@@ -26,6 +27,24 @@ void RedisplayItems(Program& program) {
   }
 }
 
+// A refused price leaves "Redo from start" and a new prompt on the rows below
+// its line, and on the lowest lines scrolls the whole form up; a very long
+// reply wraps onto the next row. When the reply touched anything but the
+// price's own row, the form gets back the cells it had before the price was
+// asked; the price's place is written afresh after.
+void PutBackIfDisturbed(TextScreen& screen, const TextScreen& before, int row) {
+  const auto now = screen.memory();
+  const auto then = before.memory();
+  bool disturbed = screen.scroll_count() != before.scroll_count();
+  for (int other = 1; other <= kRows && !disturbed; ++other) {
+    if (other == row) continue;
+    const auto first = static_cast<std::size_t>(CellOffset(other, 1));
+    disturbed =
+        !std::equal(then.begin() + first, then.begin() + first + 2 * kColumns, now.begin() + first);
+  }
+  if (disturbed) std::copy(then.begin(), then.end(), now.begin());
+}
+
 // The price of line `line`: asked, or 0 after "X" at its text.
 void AskPrice(Program& program, int line) {
   Console& console = program.console;
@@ -39,7 +58,9 @@ void AskPrice(Program& program, int line) {
   } else {
     console.PrintAt(row, 64, "");
     console.SetColour(12, 1);
+    const TextScreen before = console.screen();
     price = AskNumber(console);
+    PutBackIfDisturbed(console.screen(), before, row);
     console.Chirp();
     // Zero (Enter alone reads as zero) asks for the price shown before.
     const SalesRecord* defaults = EmptyAnswerSource(state);

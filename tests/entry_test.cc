@@ -69,6 +69,34 @@ class EntryTest : public Scenario {
     return sales.substr(static_cast<std::size_t>(number - 1) * kSalesRecordLength,
                         kSalesRecordLength);
   }
+
+  // What a run that ends at the options line showed: while the price of the
+  // refused line was asked again, once it was taken (the next line asked or
+  // the options line shown), and at the options line.
+  struct PriceScreens {
+    TextScreen while_refused;
+    TextScreen after_price;
+    TextScreen at_options;
+  };
+
+  // `script` (up to the first item line), then the seven item lines with
+  // `items` as their texts and prices in turn; the price of line `line` is
+  // first answered with each of `refused`.
+  PriceScreens TypeItems(Script script, const std::vector<std::string_view>& items, int line,
+                         const std::vector<std::string_view>& refused) {
+    PriceScreens screens;
+    for (int k = 1; k <= kItemLines; ++k) {
+      Answers(script, {items[2 * k - 2]});
+      if (k == line) {
+        Answers(script, refused).Then([&] { screens.while_refused = device().screen(); });
+      }
+      Answers(script, {items[2 * k - 1]});
+      if (k == line) script.Then([&] { screens.after_price = device().screen(); });
+    }
+    script.Then([&] { screens.at_options = device().screen(); });
+    EXPECT_EQ(Run(std::move(script)), std::nullopt);
+    return screens;
+  }
 };
 
 TEST_F(EntryTest, NewSaleScreenShowsTheSettingsTotalsAndTheNumberItWillGet) {
@@ -476,6 +504,96 @@ TEST_F(EntryTest, PriceIsTypedInLightRedAfterItsPrompt) {
   EXPECT_EQ(while_typing.TextAt(16, 64, 6), "? 12.5");
   EXPECT_EQ(while_typing.AttributeAt(16, 64), Attribute(12, 1));
   EXPECT_EQ(while_typing.AttributeAt(16, 69), Attribute(12, 1));
+}
+
+// The first cell where two screens differ in character or colour, told with
+// both rows; empty when they are the same.
+std::string FirstDifferentCell(const TextScreen& shown, const TextScreen& expected) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (shown.CharAt(row, column) != expected.CharAt(row, column) ||
+          shown.AttributeAt(row, column) != expected.AttributeAt(row, column)) {
+        return "row " + std::to_string(row) + ", column " + std::to_string(column) + " (colour " +
+               std::to_string(shown.AttributeAt(row, column)) + " where " +
+               std::to_string(expected.AttributeAt(row, column)) + "): \"" +
+               shown.TextAt(row, 1, kColumns) + "\" where \"" + expected.TextAt(row, 1, kColumns) +
+               "\" was expected";
+      }
+    }
+  }
+  return "";
+}
+
+// A refused price and its "Redo from start" on the rows below, refused again,
+// after "Overflow", and on the lowest item lines, where the window scrolls.
+const struct RefusedPrice {
+  const char* name;
+  int line;
+  std::vector<std::string_view> refused;
+  int redo_row;  // where the last "Redo from start" stands while the price is asked again
+} kRefusedPrices[] = {
+    {"line 1: over the rows of lines 3 and 4", 1, {"ABC"}, 18},
+    {"line 5: over line 7's row and the totals", 5, {"1,2"}, 22},
+    {"line 6: the window scrolls at the Enter", 6, {"12X"}, 23},
+    {"line 7: the window scrolls", 7, {"1.2.3"}, 23},
+    {"line 7, refused twice", 7, {"A", "&HZ"}, 23},
+    {"line 7, too large: Overflow first", 7, {"1E400"}, 23},
+};
+
+TEST_F(EntryTest, RefusedPriceLeavesTheFormAsTheSaleTypedWithoutIt) {
+  const std::vector<std::string_view> items = {"ONE", "1.25", "TWO",   "2.5",  "THREE",
+                                               "3",   "FOUR", "4",     "FIVE", "5",
+                                               "SIX", "6",    "SEVEN", "7"};
+  Script to_items = FromTheMenu();
+  Answers(to_items, kCustomer);
+  for (const RefusedPrice& c : kRefusedPrices) {
+    SCOPED_TRACE(c.name);
+    const PriceScreens typed = TypeItems(to_items, items, c.line, {});
+    const PriceScreens refused = TypeItems(to_items, items, c.line, c.refused);
+    // The refusal itself as ever: its message and the new prompt below the line.
+    EXPECT_EQ(refused.while_refused.TextAt(c.redo_row, 1, 15), "Redo from start");
+    EXPECT_EQ(refused.while_refused.TextAt(c.redo_row + 1, 1, 2), "? ");
+    // Once the price is taken, the form as it stood, and on with the next line.
+    EXPECT_EQ(FirstDifferentCell(refused.after_price, typed.after_price), "");
+    EXPECT_EQ(FirstDifferentCell(refused.at_options, typed.at_options), "");
+    EXPECT_EQ(refused.at_options.TextAt(1, 4, 9), " OPTIONS:");
+    EXPECT_EQ(refused.at_options.TextAt(2, 4, 11), "CORNER SHOP");
+  }
+  // A reply so long that it wraps onto the totals row is tidied the same way.
+  std::vector<std::string_view> long_reply = items;
+  long_reply.back() = "0000000000000000007";
+  EXPECT_EQ(FirstDifferentCell(TypeItems(to_items, long_reply, 7, {}).at_options,
+                               TypeItems(to_items, items, 7, {}).at_options),
+            "");
+}
+
+TEST_F(EntryTest, RefusedPriceInAnAlterationLeavesTheFormAsEnterEverywhere) {
+  SalesRecord seven_lines = StoredCashSale();
+  for (int line = 0; line < kItemLines; ++line) {
+    seven_lines.ItemText[line] = "ITEM " + std::to_string(line + 1);
+    seven_lines.ItemPrice[line] = line + 1;
+  }
+  seven_lines.SubTotal = 28;
+  seven_lines.SalesTax = 0.08 * 28;
+  seven_lines.GrandTotal = 28 + 0.08 * 28;
+  WriteBytes(File("SALES.REC"), EncodeSale(seven_lines));
+  WriteBytes(File("DAYTOTAL.REC"),
+             Real(seven_lines.GrandTotal) + Count(1) + Real(seven_lines.SalesTax));
+  // Browsing from sale 1, "C", then Enter at the six customer fields and CASH?.
+  Script to_items = std::move(Script().Type("121C"));
+  for (int i = 0; i < 7; ++i) to_items.Type(kEnter);
+  const std::vector<std::string_view> enter_everywhere(2 * kItemLines, "");
+  for (const RefusedPrice& c : kRefusedPrices) {
+    if (c.line < 6) continue;  // the lines whose refusal scrolls are enough here
+    SCOPED_TRACE(c.name);
+    const PriceScreens typed = TypeItems(to_items, enter_everywhere, c.line, {});
+    const PriceScreens refused = TypeItems(to_items, enter_everywhere, c.line, c.refused);
+    EXPECT_EQ(refused.while_refused.TextAt(c.redo_row, 1, 15), "Redo from start");
+    EXPECT_EQ(FirstDifferentCell(refused.after_price, typed.after_price), "");
+    EXPECT_EQ(FirstDifferentCell(refused.at_options, typed.at_options), "");
+    EXPECT_EQ(refused.at_options.TextAt(1, 4, 9), " OPTIONS:");
+    EXPECT_EQ(refused.at_options.TextAt(4, 28, 22), "  ALTERATION SCREEN   ");
+  }
 }
 
 TEST_F(EntryTest, ExemptSaleIsStoredWithoutTaxAndCountsInTheExemptTotal) {
