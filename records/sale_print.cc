@@ -34,6 +34,8 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
   const std::string card_number =
       receipt ? MaskedCardText(sale.CardNumber, kCardDigitsShown) : sale.CardNumber;
   const std::string card_expiry = receipt ? MaskedCardText(sale.CardExpiry, 0) : sale.CardExpiry;
+  const std::string licence =
+      receipt ? MaskedCardText(sale.DriversLicence, 0) : sale.DriversLicence;
   std::vector<std::string> lines = {
       "",
       "",
@@ -44,7 +46,7 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
       "DATE - " + sale.SaleDate + ", CASH? - " + sale.CashFlag + ",  CR CARD? - " + sale.CardFlag +
           ", PH - " + sale.Phone,
       "CARD TYPE - " + sale.CardType + ",  CARD NUMBER -  " + card_number,
-      "EXP. DATE - " + card_expiry + ", DRIVERS LIC # - " + sale.DriversLicence,
+      "EXP. DATE - " + card_expiry + ", DRIVERS LIC # - " + licence,
   };
   for (int line = 0; line < kItemLines; ++line) {
     lines.push_back("ITEM #" + std::to_string(line + 1) + " - " + sale.ItemText[line] + " " +

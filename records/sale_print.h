@@ -12,8 +12,9 @@ namespace tillbok {
 // A stored sale as the printer shows it: the customer's receipt, or the shop's
 // own copy that the record screens print.
 enum class SaleCopy {
-  // 22 lines; the card number shows only its last four characters and the
-  // expiry none (the rest as "X"), since the customer takes it away.
+  // 22 lines; the card number shows only its last four characters, the
+  // expiry and the driver's licence none (the rest as "X"), since the
+  // customer takes it away.
   kReceipt,
   // 21 lines (no empty line before the subtotal), every field as stored.
   kRecord,
@@ -24,7 +25,7 @@ enum class SaleCopy {
 std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
                                    std::string_view company_name, SaleCopy copy);
 
-// The card number as a receipt may show it: every character that is not a
+// A card detail as a receipt may show it: every character that is not a
 // blank becomes "X" but the last `keep` of them; blanks stay.
 std::string MaskedCardText(std::string_view text, int keep);
 

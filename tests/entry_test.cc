@@ -228,7 +228,7 @@ std::string CardSaleReceipt(int number) {
          "DATE - 12-23-2026, CASH? - NO ,  CR CARD? - YES, PH - (307) 555-0188    \r\n"
          "CARD TYPE - VISA           ,  CARD NUMBER -  XXXX XXXX XXXX 1234    \r\n"
          "EXP. DATE - XXXXX    , DRIVERS LIC # - " +
-         Padded("WY-123456", 36) +
+         Padded("XXXXXXXXX", 36) +
          "\r\n"
          "ITEM #1 - " +
          Padded("TENT", 48) + " $      199.99\r\n" + empty_items +
@@ -249,6 +249,7 @@ TEST_F(EntryTest, PrintAndSavePrintsTheReceiptOfTheStoredRecord) {
   const SalesRecord stored = DecodeSale(StoredSale(1));
   EXPECT_EQ(stored.CardNumber, Padded("4111 1111 1111 1234", 23));
   EXPECT_EQ(stored.CardExpiry, Padded("12/28", 9));
+  EXPECT_EQ(stored.DriversLicence, Padded("WY-123456", 36));
   EXPECT_EQ(stored.CashFlag, "NO ");
   EXPECT_TRUE(ShowsImage("SALES.ENT") || Text(6, 16, 3) == " 2 ") << "the next sale follows";
   EXPECT_EQ(Text(6, 16, 3), " 2 ");
