@@ -57,6 +57,34 @@ constexpr std::array<ReverseEntry, 256> SortedByCodePoint() {
 
 constexpr std::array<ReverseEntry, 256> kReverse = SortedByCodePoint();
 
+// The accented letters with both cases in the code page: capital, small.
+constexpr std::pair<std::uint8_t, std::uint8_t> kAccentedCases[] = {
+    {0x80, 0x87},  // Ç ç
+    {0x8E, 0x84},  // Ä ä
+    {0x8F, 0x86},  // Å å
+    {0x90, 0x82},  // É é
+    {0x92, 0x91},  // Æ æ
+    {0x99, 0x94},  // Ö ö
+    {0x9A, 0x81},  // Ü ü
+    {0xA5, 0xA4},  // Ñ ñ
+};
+
+constexpr std::array<std::uint8_t, 256> OtherCases() {
+  std::array<std::uint8_t, 256> other{};
+  for (int byte = 0; byte < 256; ++byte) other[byte] = static_cast<std::uint8_t>(byte);
+  for (int letter = 0; letter < 26; ++letter) {
+    other['A' + letter] = static_cast<std::uint8_t>('a' + letter);
+    other['a' + letter] = static_cast<std::uint8_t>('A' + letter);
+  }
+  for (const auto& [capital, small] : kAccentedCases) {
+    other[capital] = small;
+    other[small] = capital;
+  }
+  return other;
+}
+
+constexpr std::array<std::uint8_t, 256> kOtherCase = OtherCases();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kCp437[byte]; }
@@ -70,6 +98,8 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
   if (it == kReverse.end() || it->first != code_point) return std::nullopt;
   return it->second;
 }
+
+std::uint8_t Cp437OtherCase(std::uint8_t byte) { return kOtherCase[byte]; }
 
 std::string Cp437Utf8(std::uint8_t byte) { return EncodeUtf8(Cp437Glyph(byte)); }
 

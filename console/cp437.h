@@ -20,6 +20,12 @@ char32_t Cp437Glyph(std::uint8_t byte);
 // The byte whose code point this is; empty when code page 437 has none.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point);
 
+// The same letter in the other case: A to Z, and the accented letters whose
+// capital and small forms are both in the code page (ä and Ä, é and É, ñ and
+// Ñ). Any other byte is itself: ß, á or â, whose capitals the code page lacks,
+// and the Greek letters, which stand in it as maths signs.
+std::uint8_t Cp437OtherCase(std::uint8_t byte);
+
 // The glyph of a byte (`Cp437Glyph`) as UTF-8.
 std::string Cp437Utf8(std::uint8_t byte);
 

@@ -1,6 +1,8 @@
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <set>
 
@@ -48,6 +50,26 @@ TEST(Cp437Test, CharactersOutsideTheCodePageHaveNoByte) {
   for (char32_t c : {U'\t', U'\n', U'✓', U'€', U'ł', U'\u00AD', U'\U0001F600'}) {
     EXPECT_EQ(UnicodeToCp437(c), std::nullopt) << "U+" << std::hex << int(c);
   }
+}
+
+// Checked against the C library's Unicode case mapping: each Latin letter is
+// swapped for its other case wherever the code page has that too.
+TEST(Cp437Test, OtherCaseIsTheLatinLetterOfTheOtherCaseWhereTheCodePageHasIt) {
+  const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  ASSERT_NE(unicode, locale_t{});
+  ASSERT_EQ(towupper_l(U'\u00e9', unicode), U'\u00c9');
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    const char32_t c = Cp437ToUnicode(b);
+    wint_t other = towupper_l(c, unicode);
+    if (other == c) other = towlower_l(c, unicode);
+    // Latin letters only: the Greek ones are maths signs here (Σ, σ, Φ, φ).
+    const bool latin = c < 0x250 && other < 0x250;
+    const std::optional<std::uint8_t> other_byte =
+        latin ? UnicodeToCp437(static_cast<char32_t>(other)) : std::nullopt;
+    EXPECT_EQ(Cp437OtherCase(b), other_byte.value_or(b)) << "byte 0x" << std::hex << byte;
+  }
+  freelocale(unicode);
 }
 
 TEST(Cp437Test, EncodesCodePointsOutsideTheCodePageToo) {

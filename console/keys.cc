@@ -1,5 +1,8 @@
 #include "console/keys.h"
 
+#include <cstdint>
+
+#include "console/cp437.h"
 #include "console/pc_keys.h"
 
 namespace tillbok {
@@ -10,12 +13,7 @@ Key FunctionKey(int number) {
 
 Key ApplyCapsLock(Key key, bool caps_lock_on) {
   if (!caps_lock_on || key.size() != 1) return key;
-  char& c = key[0];
-  if (c >= 'a' && c <= 'z') {
-    c = static_cast<char>(c - 'a' + 'A');
-  } else if (c >= 'A' && c <= 'Z') {
-    c = static_cast<char>(c - 'A' + 'a');
-  }
+  key[0] = static_cast<char>(Cp437OtherCase(static_cast<std::uint8_t>(key[0])));
   return key;
 }
 

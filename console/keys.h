@@ -37,7 +37,8 @@ inline constexpr std::string_view kUnknownKey{"\0\xFF", 2};
 Key FunctionKey(int number);
 
 // What a PC keyboard delivers for a typed letter while Caps Lock is on: the
-// letter with its case swapped. Other keys are left as they are.
+// letter with its case swapped, "é" as "É" as well as "a" as "A"
+// (Cp437OtherCase). Other keys are left as they are.
 Key ApplyCapsLock(Key key, bool caps_lock_on);
 
 }  // namespace tillbok
