@@ -1,5 +1,7 @@
 #include "console/terminal_keys.h"
 
+#include <term.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -55,6 +57,33 @@ constexpr struct {
     {33, PcKey::kF9, Held::kShift},   {34, PcKey::kF10, Held::kShift},
 };
 
+// rxvt's endings in place of "~" for the same keys with a modifier: "@" is
+// Ctrl with Shift, which the PC reads as Ctrl.
+constexpr struct {
+  char final_byte;
+  Held held;
+} kTildeEndings[] = {
+    {'~', Held::kNone},
+    {'$', Held::kShift},
+    {'^', Held::kCtrl},
+    {'@', Held::kCtrl},
+};
+
+// rxvt's arrows with a modifier: Shift as CSI and the small letter of the
+// arrow's final, Ctrl as SS3 and the small letter.
+constexpr std::string_view kRxvtArrowFinals = "abcd";
+constexpr char kCapitalOffset = 'a' - 'A';
+
+// Ctrl with the editing keys, by the terminfo names of a terminal's own
+// sequences for them: st sends Ctrl+Delete as Escape [ M.
+constexpr struct {
+  const char* capability;
+  PcKey key;
+} kTerminfoCtrlKeys[] = {
+    {"kDC5", PcKey::kDelete}, {"kIC5", PcKey::kInsert},  {"kHOM5", PcKey::kHome},
+    {"kEND5", PcKey::kEnd},   {"kPRV5", PcKey::kPageUp}, {"kNXT5", PcKey::kPageDown},
+};
+
 // The keypad's keys in application keypad mode (SS3 and a letter) as what
 // is printed on them. In that mode the Linux console sends "+", "-", "*" and
 // "/" as xterm sends ",", F4, F3 and F2; the register never asks for it.
@@ -96,9 +125,28 @@ std::optional<Held> HeldFor(int modifier) {
   return Held::kNone;
 }
 
+// The key of the "CSI n ~" sequence of `number`, or of rxvt's form of it
+// with another ending, with xterm's `modifier` parameter (1 for none).
+std::optional<Key> TildeKey(int number, Held ending_held, int modifier) {
+  for (const auto& tilde : kTildeKeys) {
+    if (tilde.number != number) continue;
+    if (tilde.held != Held::kNone || ending_held != Held::kNone) {
+      if (modifier != 1) return std::nullopt;
+      // Held is in the order the PC reads modifiers: the later one counts.
+      return PcKeyValue(tilde.key, std::max(tilde.held, ending_held));
+    }
+    const std::optional<Held> held = HeldFor(modifier);
+    if (!held) return std::nullopt;
+    return PcKeyValue(tilde.key, *held);
+  }
+  return std::nullopt;
+}
+
 // The key of a complete CSI or SS3 sequence: empty for one that is known but
 // gives no PC key, nothing for one the decoder does not know.
-std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text, char final_byte) {
+std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text,
+                               std::string_view intermediates, char final_byte) {
+  if (!intermediates.empty()) return std::nullopt;
   const std::optional<Parameters> parameters = ParseParameters(parameter_text);
   if (!parameters) {
     // An SGR mouse report, which the register never asks for but a terminal
@@ -107,7 +155,12 @@ std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text, char f
     return mouse ? std::optional<Key>(Key()) : std::nullopt;
   }
   const auto [first, second] = parameters->values;
+  const bool rxvt_arrow = kRxvtArrowFinals.find(final_byte) != std::string_view::npos;
   for (const auto& letter : kLetterKeys) {
+    if (rxvt_arrow && letter.final_byte + kCapitalOffset == final_byte) {
+      if (parameters->count != 0) return std::nullopt;
+      return PcKeyValue(letter.key, csi ? Held::kShift : Held::kCtrl);
+    }
     if (letter.final_byte != final_byte) continue;
     // "1;5", or from older terminals the modifier alone.
     const int modifier = parameters->count < 2 ? first : first == 1 ? second : 0;
@@ -120,20 +173,13 @@ std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text, char f
     if (parameters->count != 0 || at == std::string_view::npos) return std::nullopt;
     return Key(1, kKeypadCharacters[at]);
   }
-  if (final_byte == '~' && parameters->count != 0) {
-    for (const auto& tilde : kTildeKeys) {
-      if (tilde.number != first) continue;
-      if (tilde.held != Held::kNone) {
-        if (second != 1) return std::nullopt;
-        return PcKeyValue(tilde.key, tilde.held);
-      }
-      const std::optional<Held> held = HeldFor(second);
-      if (!held) return std::nullopt;
-      return PcKeyValue(tilde.key, *held);
-    }
+  for (const auto& ending : kTildeEndings) {
+    if (ending.final_byte != final_byte || parameters->count == 0) continue;
+    if (std::optional<Key> key = TildeKey(first, ending.held, second)) return key;
     // The marks around a paste, from a terminal left in that mode.
-    if (parameters->count == 1 && (first == 200 || first == 201)) return Key();
-    return std::nullopt;
+    const bool paste_mark =
+        final_byte == '~' && parameters->count == 1 && (first == 200 || first == 201);
+    return paste_mark ? std::optional<Key>(Key()) : std::nullopt;
   }
   if (parameters->count != 0) return std::nullopt;
   if (final_byte == 'Z') return Key(kBackTabKey);
@@ -142,7 +188,29 @@ std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text, char f
   return std::nullopt;
 }
 
+// The key the terminal's terminfo entry gives a sequence, if any.
+std::optional<Key> TerminfoKey(TerminfoLookup terminfo, std::string_view sequence) {
+  for (const auto& ctrl : kTerminfoCtrlKeys) {
+    if (terminfo(ctrl.capability) == sequence) return PcKeyValue(ctrl.key, Held::kCtrl);
+  }
+  return std::nullopt;
+}
+
+// rxvt's "$" after a key's number ends its Shift form; after anything else
+// it is an intermediate byte.
+bool EndsRxvtShiftForm(std::u32string_view parameters) {
+  return !parameters.empty() && std::all_of(parameters.begin(), parameters.end(), [](char32_t c) {
+    return (c >= '0' && c <= '9') || c == ';';
+  });
+}
+
 }  // namespace
+
+std::string TerminfoString(const char* capability) {
+  const char* value = tigetstr(capability);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
+  return value;
+}
 
 void KeyDecoder::Deliver(Key key) {
   if (!key.empty()) keys_.push_back(ApplyCapsLock(std::move(key), caps_lock_));
@@ -172,13 +240,6 @@ void KeyDecoder::FeedCharacter(char32_t character) {
       }
       state_ = State::kGround;
       held_.clear();
-      return;
-    case State::kMouse:
-      held_.push_back(character);
-      if (--mouse_bytes_left_ == 0) {
-        state_ = State::kGround;
-        held_.clear();
-      }
       return;
   }
 }
@@ -221,29 +282,42 @@ void KeyDecoder::Escaped(char32_t character) {
 
 void KeyDecoder::Sequence(char32_t character) {
   const bool csi = state_ == State::kCsi;
-  const bool first = held_.size() == 2;
-  if (csi && first && character == '[') {
+  const std::u32string_view after_introducer = std::u32string_view(held_).substr(2);
+  // ECMA-48: parameter bytes, then intermediate bytes, then the final byte.
+  const bool in_intermediates = !after_introducer.empty() && after_introducer.back() < 0x30;
+  const bool parameter = character >= 0x30 && character <= 0x3F;
+  const bool intermediate = character >= 0x20 && character <= 0x2F;
+  if (csi && after_introducer.empty() && character == '[') {
     state_ = State::kLinuxFunction;
     held_.push_back(character);
-  } else if (csi && first && character == 'M') {
-    state_ = State::kMouse;  // X10 mouse report: three bytes follow
-    mouse_bytes_left_ = 3;
-    held_.push_back(character);
-  } else if (character >= 0x20 && character <= 0x3F) {
+  } else if ((character >= 0x40 && character <= 0x7E) ||
+             (csi && character == '$' && EndsRxvtShiftForm(after_introducer))) {
+    Complete(character);
+  } else if (intermediate || (parameter && !in_intermediates)) {
     held_.push_back(character);
     // Far longer than any key's parameters: typed text, not a sequence.
     if (held_.size() > kLongestSequence) Replay();
-  } else if (character >= 0x40 && character <= 0x7E) {
-    const std::string parameters(held_.begin() + 2, held_.end());
-    state_ = State::kGround;
-    held_.clear();
-    const std::optional<Key> key = SequenceKey(csi, parameters, static_cast<char>(character));
-    Deliver(key ? *key : Key(kUnknownKey));
   } else {
     // Not a sequence after all: what was read is keys, and so is this.
     Replay();
     FeedCharacter(character);
   }
+}
+
+void KeyDecoder::Complete(char32_t final_byte) {
+  const bool csi = state_ == State::kCsi;
+  // Every character held is ASCII: the introducer, parameters, intermediates.
+  std::string sequence(held_.begin(), held_.end());
+  sequence.push_back(static_cast<char>(final_byte));
+  state_ = State::kGround;
+  held_.clear();
+  const std::string_view body = std::string_view(sequence).substr(2, sequence.size() - 3);
+  const std::size_t intermediates_at =
+      std::find_if(body.begin(), body.end(), [](char c) { return c < 0x30; }) - body.begin();
+  std::optional<Key> key = SequenceKey(csi, body.substr(0, intermediates_at),
+                                       body.substr(intermediates_at), sequence.back());
+  if (!key) key = TerminfoKey(terminfo_, sequence);
+  Deliver(key ? *key : Key(kUnknownKey));
 }
 
 void KeyDecoder::Replay() {

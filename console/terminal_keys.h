@@ -7,16 +7,27 @@
 
 namespace tillbok {
 
+// A string capability of the terminal's terminfo entry, such as "kDC5";
+// empty when the entry has none or no terminal has been looked up.
+using TerminfoLookup = std::string (*)(const char* capability);
+std::string TerminfoString(const char* capability);
+
 // Turns what a terminal sends into the register's key values, as a PC keyboard
 // would deliver them. Input is every character the terminal sends, escape
 // sequences included: the cursor, editing, function and keypad keys of
-// xterm, VTE, tmux, the VT220 and the Linux console in either keypad mode,
-// with the xterm modifier parameters, and Alt as an Escape before the key.
-// A sequence it knows but a PC has no key for (Alt with the keypad's 5) is
-// dropped whole, as are mouse reports and paste marks; a complete sequence it
-// does not know is kUnknownKey, which every screen refuses.
+// xterm, VTE, tmux, rxvt, the VT220 and the Linux console in either keypad
+// mode, with the xterm modifier parameters and rxvt's "$", "^" and "@"
+// endings, and Alt as an Escape before the key. A sequence it knows but a PC
+// has no key for (Alt with the keypad's 5) is dropped whole, as are SGR mouse
+// reports and paste marks. A complete sequence it does not know is the key
+// the terminal's terminfo entry gives it (st's Ctrl+Delete, Escape [ M), else
+// kUnknownKey, which every screen refuses.
 class KeyDecoder {
  public:
+  // `terminfo` is asked, when one arrives, about sequences the decoder does
+  // not know.
+  explicit KeyDecoder(TerminfoLookup terminfo = TerminfoString) : terminfo_(terminfo) {}
+
   // A Unicode code point. One outside code page 437 is kUnknownKey.
   void FeedCharacter(char32_t character);
   // True while the start of a sequence is held for the rest of it.
@@ -41,19 +52,21 @@ class KeyDecoder {
   void Clear();
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kMouse };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction };
 
   void Deliver(Key key);
   void Ground(char32_t character);
   void Escaped(char32_t character);
   void Sequence(char32_t character);
+  // The held sequence is complete with `final_byte`.
+  void Complete(char32_t final_byte);
   // What is held was no key sequence: each of its characters as a key.
   void Replay();
 
   State state_ = State::kGround;
   // Every character of the sequence in progress, its Escape first.
   std::u32string held_;
-  int mouse_bytes_left_ = 0;
+  TerminfoLookup terminfo_;
   bool caps_lock_ = false;
   bool meta_bit_ = false;
   std::deque<Key> keys_;

@@ -50,7 +50,20 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"ctrl+c", U"\x03", false, {"\x03"}},
       {"ctrl+@", std::u32string(1, U'\0'), false, {Scan(3)}},
       {"e acute", U"é", false, {"\x82"}},
-      {"n tilde", U"ñ", true, {"\xA4"}},
+      {"n tilde", U"ñ", false, {"\xA4"}},
+      // Caps Lock swaps every letter the code page has in both cases.
+      {"accented letters under Caps Lock",
+       U"çäåéæöüñ",
+       true,
+       {"\x80", "\x8E", "\x8F", "\x90", "\x92", "\x99", "\x9A", "\xA5"}},
+      {"shifted accented letters under Caps Lock",
+       U"ÇÄÅÉÆÖÜÑ",
+       true,
+       {"\x87", "\x84", "\x86", "\x82", "\x91", "\x94", "\x81", "\xA4"}},
+      {"letters the code page has in one case only, under Caps Lock",
+       U"ßáâêÿσΣ",
+       true,
+       {"\xE1", "\xA0", "\x83", "\x88", "\x98", "\xE5", "\xE4"}},
       {"pound sign", U"£", false, {"\x9C"}},
       {"one half", U"½", false, {"\xAB"}},
       {"left", U"\x1b[D", false, {K(ArrowLeft)}},
@@ -155,6 +168,34 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
        {Scan(135), Scan(136), Scan(137), Scan(138), Scan(139), Scan(140)}},
       {"shift+F1 from older VTE and Konsole", U"\x1bO1;2P\x1bO2P", false, {Scan(84), Scan(84)}},
       {"linux console shift+F3 and shift+F10", U"\x1b[25~\x1b[34~", false, {Scan(86), Scan(93)}},
+      // rxvt: "$" ends Shift's form of a "~" key, "^" Ctrl's, "@" Ctrl+Shift's.
+      {"rxvt shift+F11, then a key", U"\x1b[23$x", false, {Scan(135), "x"}},
+      {"rxvt shift+F12", U"\x1b[24$", false, {Scan(136)}},
+      {"rxvt ctrl+F1, F5, F10, F11, F12",
+       U"\x1b[11^\x1b[15^\x1b[21^\x1b[23^\x1b[24^",
+       false,
+       {Scan(94), Scan(98), Scan(103), Scan(137), Scan(138)}},
+      {"rxvt ctrl+shift is ctrl: F3 (shift+F3's number) and F12",
+       U"\x1b[25^\x1b[24@",
+       false,
+       {Scan(96), Scan(138)}},
+      {"rxvt shift+home, end, insert, delete, page up, page down are the keys alone",
+       U"\x1b[7$\x1b[8$\x1b[2$\x1b[3$\x1b[5$\x1b[6$",
+       false,
+       {K(kHomeKey), K(kEndKey), K(kInsertKey), K(kDeleteKey), K(kPageUpKey), K(kPageDownKey)}},
+      {"rxvt ctrl+home, end, insert, delete, page up, page down",
+       U"\x1b[7^\x1b[8^\x1b[2^\x1b[3^\x1b[5^\x1b[6^",
+       false,
+       {Scan(119), Scan(117), Scan(146), Scan(147), Scan(132), Scan(118)}},
+      {"rxvt ctrl+shift+delete and page down", U"\x1b[3@\x1b[6@", false, {Scan(147), Scan(118)}},
+      {"rxvt shift+arrows are the arrows",
+       U"\x1b[a\x1b[b\x1b[c\x1b[d",
+       false,
+       {K(kArrowUp), K(kArrowDown), K(ArrowRight), K(ArrowLeft)}},
+      {"rxvt ctrl+arrows",
+       U"\x1bOa\x1bOb\x1bOc\x1bOd",
+       false,
+       {Scan(141), Scan(145), Scan(116), Scan(115)}},
       // Alt as an Escape before the key, by the PC's scan codes.
       {"alt with the letters at each row's ends",
        AltEach(U"qpalzm"),
@@ -195,7 +236,6 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"bracketed paste marks", U"\x1b[200~\x1b[201~", false, {}},
       {"SGR mouse report", U"\x1b[<0;10;5M", false, {}},
       {"SGR mouse release", U"\x1b[<0;10;5m", false, {}},
-      {"X10 mouse report, then a key", U"\x1b[M !!x", false, {"x"}},
       // Complete but unknown: one wrong key each.
       {"modifier beyond meta", U"\x1b[1;17D", false, {K(kUnknownKey)}},
       {"three parameters", U"\x1b[1;5;3D", false, {K(kUnknownKey)}},
@@ -207,6 +247,18 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"private marker", U"\x1b[?1;2c", false, {K(kUnknownKey)}},
       {"unknown application key", U"\x1bOz", false, {K(kUnknownKey)}},
       {"unknown linux console function key", U"\x1b[[Z", false, {K(kUnknownKey)}},
+      {"rxvt endings on unknown numbers",
+       U"\x1b[99$\x1b[99^",
+       false,
+       {K(kUnknownKey), K(kUnknownKey)}},
+      {"rxvt ending with a modifier parameter", U"\x1b[23;5^", false, {K(kUnknownKey)}},
+      {"any final byte",
+       U"\x1b[5`\x1b[1|\x1b[@",
+       false,
+       {K(kUnknownKey), K(kUnknownKey), K(kUnknownKey)}},
+      // After a private marker "$" is an intermediate byte, as in a report of
+      // a mode: the sequence goes on to its final.
+      {"intermediate bytes, then a key", U"\x1b[?1;2$yQ", false, {K(kUnknownKey), "Q"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +297,7 @@ TEST(KeyDecoderTest, SequenceThatIsNoKeyIsDeliveredAsTheKeysTyped) {
        U"\x1b[1\x1b[D",
        {"\x1b", "[", "1", K(ArrowLeft)}},
       {"linux console function key broken off", U"\x1b[[1", {"\x1b", "[", "[", "1"}},
-      {"X10 mouse report cut short", U"\x1b[M!", {"\x1b", "[", "M", "!"}},
+      {"parameter after an intermediate byte", U"\x1b[1!2A", {"\x1b", "[", "1", "!", "2", "A"}},
       {"euro sign after Escape [", U"\x1b[1€", {"\x1b", "[", "1", K(kUnknownKey)}},
   };
   for (const auto& c : kCases) {
@@ -258,6 +310,38 @@ TEST(KeyDecoderTest, SequenceThatIsNoKeyIsDeliveredAsTheKeysTyped) {
   std::vector<Key> expected = {"\x1b", "["};
   expected.insert(expected.end(), digits.size(), "7");
   EXPECT_EQ(Decode(decoder, U"\x1b[" + digits), expected) << "a long run of digits";
+}
+
+std::string NoTerminfo(const char*) { return std::string(); }
+// st's entry, which names its Ctrl+Delete.
+std::string StTerminfo(const char* capability) {
+  return std::string_view(capability) == "kDC5" ? "\x1b[M" : "";
+}
+// xterm's, whose Ctrl+Delete the decoder knows.
+std::string XtermTerminfo(const char* capability) {
+  return std::string_view(capability) == "kDC5" ? "\x1b[3;5~" : "";
+}
+
+// The register asks for no mouse reports, so Escape [ M is a key, never an
+// X10 mouse report's start whose bytes are then lost or replayed.
+TEST(KeyDecoderTest, EscapeBracketMIsCtrlDeleteWhereTheTerminfoEntrySaysSoElseOneWrongKey) {
+  static const struct {
+    const char* name;
+    TerminfoLookup terminfo;
+    std::vector<Key> keys;
+  } kCases[] = {
+      {"st", StTerminfo, {Scan(147), " ", "!", "x"}},
+      {"xterm", XtermTerminfo, {K(kUnknownKey), " ", "!", "x"}},
+      {"an entry without kDC5", NoTerminfo, {K(kUnknownKey), " ", "!", "x"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(c.terminfo);
+    EXPECT_EQ(Decode(decoder, U"\x1b[M !x"), c.keys);
+  }
+  KeyDecoder st(StTerminfo);
+  EXPECT_EQ(Decode(st, U"\x1b[3;5~\x1b[1M"), (std::vector<Key>{Scan(147), K(kUnknownKey)}))
+      << "only the entry's own sequence is Ctrl+Delete";
 }
 
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsStillOneKeyWithinTheDelay) {
