@@ -1,10 +1,18 @@
 #include "records/sale_view.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/picture.h"
 
 namespace tillbok {
+
+void WriteAmountAt(Console& console, int row, int column, const AmountPicture& amount, double value,
+                   LineEnd line_end) {
+  const int width = std::min(amount.widest, kColumns - column + 1);
+  console.PrintAt(row, column, std::string(width, ' '));
+  console.PrintNumberAt(row, column, FormatUsing(amount.picture, value), line_end);
+}
 
 void WriteStoredSale(Console& console, const SalesRecord& sale, LineEnd line_end) {
   const struct {
@@ -20,8 +28,7 @@ void WriteStoredSale(Console& console, const SalesRecord& sale, LineEnd line_end
   for (const auto& text : kTexts) console.PrintAt(text.row, text.column, text.text, line_end);
   for (int line = 0; line < kItemLines; ++line) {
     console.PrintAt(16 + line, 13, sale.ItemText[line], line_end);
-    console.PrintNumberAt(16 + line, 63, FormatUsing("$#,###,###.##", sale.ItemPrice[line]),
-                          line_end);
+    WriteAmountAt(console, 16 + line, 63, kSaleAmount, sale.ItemPrice[line], line_end);
   }
 }
 

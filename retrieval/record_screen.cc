@@ -49,9 +49,9 @@ void RecordView(Program& program) {
   console.PrintAt(10, 12, IntegerText(static_cast<std::int16_t>(program.state.CurrentSale)),
                   LineEnd::kYes);
   WriteStoredSale(console, sale, LineEnd::kYes);
-  console.PrintNumberAt(23, 14, FormatUsing(kAmountPicture, sale.SubTotal), LineEnd::kYes);
-  console.PrintNumberAt(23, 38, FormatUsing("$###,###.##", sale.SalesTax), LineEnd::kYes);
-  console.PrintNumberAt(23, 63, FormatUsing(kAmountPicture, sale.GrandTotal), LineEnd::kYes);
+  WriteAmountAt(console, 23, 14, kSaleAmount, sale.SubTotal, LineEnd::kYes);
+  WriteAmountAt(console, 23, 38, kSaleTax, sale.SalesTax, LineEnd::kYes);
+  WriteAmountAt(console, 23, 63, kSaleAmount, sale.GrandTotal, LineEnd::kYes);
 }
 
 void LastRecordNotice(Program& program) {

@@ -193,6 +193,51 @@ TEST_F(RetrievalTest, ArrowsStepAndTheEndsGiveTheirNotices) {
   EXPECT_EQ(device().bells().size(), 1u);
 }
 
+// The first cell whose character or colour differs, with its row.
+std::string FirstDifferentCell(const TextScreen& shown, const TextScreen& expected) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (shown.CharAt(row, column) != expected.CharAt(row, column) ||
+          shown.AttributeAt(row, column) != expected.AttributeAt(row, column)) {
+        return "row " + std::to_string(row) + ", column " + std::to_string(column) + ": \"" +
+               shown.TextAt(row, 1, kColumns) + "\" where \"" + expected.TextAt(row, 1, kColumns) +
+               "\" was expected";
+      }
+    }
+  }
+  return "";
+}
+
+TEST_F(RetrievalTest, AmountsWiderThanTheirPicturesLeaveNothingOnTheNextSaleShown) {
+  SalesRecord huge = Sale("HUGE", 0);
+  huge.ItemPrice.fill(1234567890);  // "$%1,234,567,890.00", to column 80
+  huge.ItemPrice[1] = -123456789;
+  huge.SubTotal = -1e300;  // the exponent form with three digits
+  huge.SalesTax = 1e300;
+  huge.GrandTotal = 9999999999.99;
+  const SalesRecord small = Sale("SMALL", 0.5);
+  const std::string day_totals = Real(1) + Count(2) + Real(1);
+
+  TextScreen huge_shown;
+  Store({huge, small});
+  WriteBytes(File("DAYTOTAL.REC"), day_totals);
+  EXPECT_EQ(Run(ToBrowsing().Then([&] { huge_shown = device().screen(); }).Press(kRight)),
+            std::nullopt);
+  static const ShownText kHuge[] = {
+      {16, 63, "$%1,234,567,890.00"},  {17, 63, "$%-123,456,789.00"},
+      {23, 14, "$%-10000000.00D+293"}, {23, 38, "$% 100000.00D+295"},
+      {23, 63, "$%9,999,999,999.99"},
+  };
+  ASSERT_EQ(FirstMismatch(huge_shown, kHuge), "");
+  const TextScreen after_huge = screen();
+
+  Store({small, small});
+  WriteBytes(File("DAYTOTAL.REC"), day_totals);
+  EXPECT_EQ(Run(ToBrowsing().Press(kRight)), std::nullopt);
+  EXPECT_EQ(Text(23, 63, 13), "$        0.54");
+  EXPECT_EQ(FirstDifferentCell(after_huge, screen()), "");
+}
+
 TEST_F(RetrievalTest, LetterKStepsBackAndLetterMGoesToTheMainMenu) {
   StoreFive();
   EXPECT_EQ(Run(Script().Type("121").Press(kRight).Press(kRight).Type("K")), std::nullopt);
