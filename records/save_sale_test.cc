@@ -20,6 +20,8 @@ TEST(FindFreeSaleTest, FirstRecordNeverWrittenFromSaleOneOn) {
       {"three sales", 3, 0, 4},
       {"across a block of the scan", 300, 0, 301},
       {"a gap in the middle", 300, 260, 260},
+      {"past the first block of the scan", 600, 0, 601},
+      {"only the last number free", 9998, 0, 9999},
       {"every number in use", 9999, 0, std::nullopt},
   };
   const std::string sale = SampleSaleBytes();
