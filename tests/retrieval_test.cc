@@ -193,6 +193,40 @@ TEST_F(RetrievalTest, ArrowsStepAndTheEndsGiveTheirNotices) {
   EXPECT_EQ(device().bells().size(), 1u);
 }
 
+// The colours of `length` cells of a row from `column` on, one byte each.
+std::string Colours(const TextScreen& screen, int row, int column, int length) {
+  std::string colours;
+  for (int c = column; c < column + length; ++c) {
+    colours += static_cast<char>(screen.AttributeAt(row, c));
+  }
+  return colours;
+}
+std::string Colours(int length, int foreground, int background) {
+  return std::string(length, static_cast<char>(Attribute(foreground, background)));
+}
+
+TEST_F(RetrievalTest, WithOneSaleTheRightArrowGivesTheNoticeInItsColoursAndStays) {
+  Store({Sale("ADAMS", 10)});
+  TextScreen at_notice;
+  Script script = ToBrowsing();
+  script.Press(kRight).Then([&] { at_notice = device().screen(); });
+  script.Wait(PauseLength(3) + std::chrono::seconds(1));
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(at_notice.TextAt(1, 10, 60),
+            "  You are viewing the most recently entered sales record!   ");
+  EXPECT_EQ(Colours(at_notice, 1, 10, 60), Colours(60, 15, 4));
+  EXPECT_EQ(Colours(at_notice, 2, 10, 60), Colours(60, 15, 4));
+  EXPECT_EQ(device().bells().size(), 1u);
+  // Sale 1 again, and the notice's cells put back.
+  EXPECT_EQ(Text(10, 12, 3), " 1 ");
+  EXPECT_EQ(Shown(), Padded("ADAMS", 20));
+  EXPECT_EQ(Text(23, 63, 13), "$       10.80");
+  EXPECT_EQ(Text(1, 10, 60), std::string(60, ' '));
+  EXPECT_EQ(Colours(screen(), 1, 10, 60), Colours(60, 1, 1));
+  EXPECT_EQ(Text(2, 4, 74), Padded("CORNER SHOP", 74));
+  EXPECT_EQ(Colours(screen(), 2, 4, 74), Colours(74, 14, 1));
+}
+
 // The first cell whose character or colour differs, with its row.
 std::string FirstDifferentCell(const TextScreen& shown, const TextScreen& expected) {
   for (int row = 1; row <= kRows; ++row) {

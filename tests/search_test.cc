@@ -48,6 +48,18 @@ class SearchTest : public Scenario {
   std::string ShownSale() const { return Text(10, 12, 4); }
 };
 
+// The colours of `length` cells of a row from `column` on, one byte each.
+std::string Colours(const TextScreen& screen, int row, int column, int length) {
+  std::string colours;
+  for (int c = column; c < column + length; ++c) {
+    colours += static_cast<char>(screen.AttributeAt(row, c));
+  }
+  return colours;
+}
+std::string Colours(int length, int foreground, int background) {
+  return std::string(length, static_cast<char>(Attribute(foreground, background)));
+}
+
 // The retrieve menu's "2" and the typed name.
 Script NameSearch(std::string_view name) {
   return std::move(Script().Type("122").Type(name).Type(kEnter));
@@ -107,8 +119,10 @@ TEST_F(SearchTest, PastTheLastOrTheFirstMatchTheMessageThenTheFirstMatchAgain) {
     EXPECT_EQ(Run(std::move(script)), std::nullopt);
     EXPECT_EQ(at_message.TextAt(11, 19, 20),
               arrow == kRight ? " NO MORE MATCHES!   " : "  NO MORE MATCHES!  ");
+    EXPECT_EQ(Colours(at_message, 11, 19, 20), Colours(20, 15, 4));
     EXPECT_EQ(Text(10, 12, 3), " 2 ") << "the match again, on a fresh screen";
     EXPECT_EQ(Text(11, 19, 20), Padded("SMITH", 20));
+    EXPECT_EQ(Colours(screen(), 11, 19, 20), Colours(20, 15, 1));
   }
   // On sale 1 the left arrow gives the message at once.
   Store({Sale("SMITH", "12-23-2026")});
@@ -266,6 +280,43 @@ TEST_F(SearchTest, BackwardScanPastSaleOneTurnsToTheFirstMatch) {
   EXPECT_EQ(Run(std::move(turn)), std::nullopt);
   EXPECT_EQ(at_notice.TextAt(1, 17, 20), "You are viewing the ");
   EXPECT_EQ(Text(10, 12, 3), " 4 ");
+}
+
+TEST_F(SearchTest, AfterATurnPastSaleOneTheArrowsStepAsBefore) {
+  StoreSix();
+  std::vector<std::string> shown;
+  std::vector<std::size_t> bells;
+  const auto look = [&] {
+    shown.push_back(device().screen().TextAt(10, 12, 3));
+    bells.push_back(device().bells().size());
+  };
+  // "Y 2025": matches 4 and 5. Back past sale 1 turns to 4 with the notice;
+  // from there the arrows step on and back, and a second turn notices again.
+  Script script = DateSearch("Y", "2025");
+  script.Then(look).Press(kLeft).Then(look).Press(kRight).Then(look);
+  script.Press(kLeft).Then(look).Press(kLeft).Then(look);
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(shown, (std::vector<std::string>{" 4 ", " 4 ", " 5 ", " 4 ", " 4 "}));
+  EXPECT_EQ(bells, (std::vector<std::size_t>{0, 1, 1, 1, 2}));
+}
+
+TEST_F(SearchTest, LeftArrowOnSaleOneAsTheFirstMatchGivesTheNoticeAndKeepsIt) {
+  StoreSix();
+  TextScreen at_notice;
+  // "MO 12": matches 1, 2, 4 and 5.
+  Script script = DateSearch("MO", "12");
+  script.Press(kLeft).Then([&] { at_notice = device().screen(); });
+  script.Wait(PauseLength(3) + std::chrono::milliseconds(10));
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(at_notice.TextAt(1, 12, 58),
+            "     You are viewing the first sales record entered!      ");
+  EXPECT_EQ(device().bells().size(), 1u);
+  EXPECT_EQ(Text(10, 12, 3), " 1 ");
+  EXPECT_EQ(Text(11, 19, 20), Padded("SMITH", 20));
+  EXPECT_EQ(Text(1, 12, 61), std::string(61, ' '));
+  // The keys are read again on sale 1: the right arrow steps to sale 2.
+  EXPECT_EQ(Run(DateSearch("MO", "12").Press(kLeft).Press(kRight)), std::nullopt);
+  EXPECT_EQ(Text(10, 12, 3), " 2 ");
 }
 
 TEST_F(SearchTest, DateResultKeysPrintGoBackAndAlter) {
