@@ -3,13 +3,20 @@
 // printer failing on the first, a middle and the last line of a receipt.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/program_end.h"
@@ -156,6 +163,78 @@ TEST_F(SaveFaultTest, PrinterFailingAnywhereInTheReceiptPrintsEachLineOnce) {
     EXPECT_EQ(device().bells().size(), 1u + 3 * 2) << "options line, two per failure";
     EXPECT_EQ(fs::file_size(File("SALES.REC")), 2u * 647) << "stored before the printing";
   }
+}
+
+// What a SIGTERM handler saw of DAYTOTAL.REC when the signal was delivered.
+char day_totals_path[PATH_MAX];
+char day_totals_seen[64];
+volatile std::sig_atomic_t day_totals_seen_length = -1;
+
+void NoteDayTotals(int) {
+  const int fd = ::open(day_totals_path, O_RDONLY);
+  day_totals_seen_length = fd < 0 ? -1 : ::read(fd, day_totals_seen, sizeof day_totals_seen);
+  if (fd >= 0) ::close(fd);
+}
+
+TEST_F(SaveFaultTest, StopFromOutsideDuringASaveWaitsUntilTheDayTotalsAreWritten) {
+  const std::string before = ReadBytes(File("DAYTOTAL.REC"));
+  const std::string seen = InChild([&] {
+    std::strncpy(day_totals_path, File("DAYTOTAL.REC").c_str(), sizeof day_totals_path - 1);
+    struct sigaction on_stop {};
+    on_stop.sa_handler = NoteDayTotals;
+    ::sigaction(SIGTERM, &on_stop, nullptr);
+    // A read lease on LASTDOLL.REC, the first file this save writes: the
+    // save's open of it waits until the lease is given up, and the helper,
+    // told of the open by SIGIO, sends SIGTERM before it gives it up. So the
+    // signal arrives while the save is under way, whatever the timing.
+    int lease = -1;
+    std::atomic<bool> lease_broken = false;
+    std::atomic<bool> give_up = false;
+    std::thread helper;
+    Script script = SaleThen("");
+    script.Then([&] {
+      sigset_t helper_only;
+      sigemptyset(&helper_only);
+      sigaddset(&helper_only, SIGIO);
+      sigaddset(&helper_only, SIGTERM);
+      ::pthread_sigmask(SIG_BLOCK, &helper_only, nullptr);
+      lease = ::open(File("LASTDOLL.REC").c_str(), O_RDONLY);
+      if (lease >= 0 && ::fcntl(lease, F_SETLEASE, F_RDLCK) == 0) {
+        helper = std::thread([&] {
+          sigset_t io;
+          sigemptyset(&io);
+          sigaddset(&io, SIGIO);
+          int signal = 0;
+          ::sigwait(&io, &signal);
+          if (give_up) return;
+          ::kill(::getpid(), SIGTERM);
+          lease_broken = true;
+          ::fcntl(lease, F_SETLEASE, F_UNLCK);
+        });
+      }
+      // SIGTERM comes to this thread, SIGIO only to the helper.
+      sigset_t stop;
+      sigemptyset(&stop);
+      sigaddset(&stop, SIGTERM);
+      ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    });
+    script.Type("S");
+    const std::optional<int> status = Run(std::move(script));
+    if (!helper.joinable()) return std::string("<no lease>");
+    if (!lease_broken) {
+      give_up = true;
+      ::pthread_kill(helper.native_handle(), SIGIO);
+    }
+    helper.join();
+    if (status.has_value()) return std::string("<the program ended>");
+    if (!lease_broken) return std::string("<the save never opened LASTDOLL.REC>");
+    if (day_totals_seen_length < 0) return std::string("<SIGTERM not delivered>");
+    return std::string(day_totals_seen, static_cast<std::size_t>(day_totals_seen_length));
+  });
+  if (seen == "<no lease>") GTEST_SKIP() << "this file system takes no leases";
+  const std::string after = ReadBytes(File("DAYTOTAL.REC"));
+  EXPECT_NE(after, before) << "the sale was saved";
+  EXPECT_EQ(seen, after) << "the signal came through only once DAYTOTAL.REC was written";
 }
 
 }  // namespace
