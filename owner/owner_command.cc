@@ -16,6 +16,7 @@
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
 #include "owner/shop_files.h"
+#include "program/sales_record.h"
 
 namespace tillbok {
 namespace {
@@ -77,6 +78,15 @@ void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_
   }
 }
 
+// The register makes SALES.REC, empty, on its first run, so a folder without
+// one is not a shop: checking or exporting it would pass over nothing.
+void RequireSalesFile(int shop_folder) {
+  if (OpenStoredFile(shop_folder, kSalesFile.name).get() < 0) {
+    throw ToolError("there is no " + std::string(kSalesFile.name) +
+                    " here (is this the shop folder?)");
+  }
+}
+
 void Note(const Job& job, std::string_view word, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) job.err << "tillbok " << word << ": " << note << '\n';
 }
@@ -118,6 +128,7 @@ int Export(const Job& job) {
   }
 
   const FileHandle shop = OpenFolder(job.shop, true);
+  RequireSalesFile(shop.get());
   if (!file || *file == "-") {
     const ExportDone done = ExportSales(shop.get(), range, [&](std::string_view text) {
       job.out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -142,6 +153,7 @@ int Export(const Job& job) {
 int Check(const Job& job) {
   if (!job.arguments.empty()) throw UsageError("takes nothing after it");
   const FileHandle shop = OpenFolder(job.shop, true);
+  RequireSalesFile(shop.get());
   const std::vector<std::string> lines = CheckShop(shop.get());
   if (lines.empty()) {
     job.out << "all files agree\n";

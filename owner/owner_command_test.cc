@@ -60,6 +60,49 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
   EXPECT_TRUE(fs::is_empty(shop.path()));
 }
 
+TEST(OwnerCommandTest, CheckAndExportRefuseAFolderWithoutSalesRecAndMakeNothing) {
+  static const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } kFolders[] = {
+      {"an empty folder", [](const fs::path&) {}},
+      {"every record file but SALES.REC, and others",
+       [](const fs::path& folder) {
+         WriteAgreeingShop(folder);
+         fs::remove(folder / "SALES.REC");
+         WriteBytes(folder / "sales.rec", "not the register's name");
+         WriteBytes(folder / "notes.txt", "the owner's notes");
+       }},
+  };
+  for (const auto& folder : kFolders) {
+    TempDir shop;
+    folder.make(shop.path());
+    const std::string file = (shop.path() / "sales.csv").string();
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"check"}, {"export"}, {"export", "--to", "2026-12-31", file}}) {
+      const auto before = FolderSnapshot(shop.path());
+      const CommandResult result = RunWords(words, shop.path());
+      const std::string what =
+          std::string(folder.what) + ": " + words[0] + (words.size() > 1 ? " to a file" : "");
+      EXPECT_EQ(result.status, 1) << what;
+      EXPECT_EQ(result.out, "") << what;
+      EXPECT_EQ(result.err,
+                "tillbok " + words[0] + ": there is no SALES.REC here (is this the shop folder?)\n")
+          << what;
+      EXPECT_EQ(FolderSnapshot(shop.path()), before) << what << ": nothing made";
+    }
+  }
+
+  // An empty SALES.REC is a shop before its first sale: a header alone.
+  TempDir shop;
+  WriteBytes(shop.path() / "SALES.REC", "");
+  const fs::path file = shop.path() / "sales.csv";
+  const CommandResult written = RunWords({"export", file.string()}, shop.path());
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "wrote 0 sales to " + file.string() + "\n");
+  EXPECT_EQ(ReadCsv(ReadBytes(file)).size(), 1u);
+}
+
 TEST(OwnerCommandTest, ExportToAFileIsTheStandardOutputsTextOwnerOnly) {
   TempDir shop;
   WriteAgreeingShop(shop.path());

@@ -48,7 +48,8 @@ TEST(ShopCheckTest, FilesThatAgreePassAndAreLeftAsTheyWere) {
     void (*make)(const fs::path&);
   } kCases[] = {
       {"an agreeing shop", WriteAgreeingShop},
-      {"a first run, no files at all", [](const fs::path&) {}},
+      {"before the first sale: SALES.REC empty, the rest absent",
+       [](const fs::path& shop) { WriteBytes(shop / "SALES.REC", ""); }},
       {"a tax total a tenth of a cent out, the same to the cent",
        [](const fs::path& shop) {
          WriteAgreeingShop(shop);
