@@ -180,8 +180,8 @@ std::vector<std::string> Numbers(const std::string& text) {
 
 TEST(SalesCsvTest, DateRangeTakesTheSalesOfItsDaysAndNoneWithoutARealDate) {
   std::string sales;
-  for (const char* date :
-       {"12-31-2025", "01-01-2026", "01-31-2026", "02-01-2026", "02-30-2026", "          "}) {
+  for (const char* date : {"12-31-2025", "01-01-2026", "01-31-2026", "02-01-2026", "02-30-2026",
+                           "          ", "02-02-2026", "02-03-2026"}) {
     sales += EncodeSale(CashSale(date));
   }
   SalesFolder folder(sales);
@@ -191,11 +191,13 @@ TEST(SalesCsvTest, DateRangeTakesTheSalesOfItsDaysAndNoneWithoutARealDate) {
     const char* to;
     std::vector<std::string> sales;
   } kCases[] = {
-      {nullptr, nullptr, {"1", "2", "3", "4", "5", "6"}},
-      {"2026-01-01", nullptr, {"2", "3", "4"}},
+      {nullptr, nullptr, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+      {"2026-01-01", nullptr, {"2", "3", "4", "7", "8"}},
       {nullptr, "2026-01-31", {"1", "2", "3"}},
       {"2026-01-01", "2026-01-31", {"2", "3"}},
       {"2026-02-01", "2026-02-01", {"4"}},
+      // One day, with sales on the days either side in its month.
+      {"2026-02-02", "2026-02-02", {"7"}},
       {"2026-03-01", "2026-12-31", {}},
   };
   for (const auto& c : kCases) {

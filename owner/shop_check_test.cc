@@ -114,6 +114,9 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
       {"a last-saved total that is not its sale's",
        [](const fs::path& shop) { WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(99, 3)); },
        {"LASTDOLL.REC: the last saved total is 99.00, but sale 3's total is 107.57"}},
+      {"a last-saved sale 0 while sales are stored",
+       [](const fs::path& shop) { WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(0, 0)); },
+       {"LASTDOLL.REC: names sale 0, which is not stored"}},
       {"a last-saved sale that is not stored",
        [](const fs::path& shop) {
          WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(107.57175, 5));
