@@ -50,6 +50,10 @@ ScreenPainter::ScreenPainter(const TerminalStrings& strings, bool utf8, int rows
     glyph.length = 1;
     glyph.line_set = line != 0;
   }
+  const bool uses_line_set = !utf8 && !strings.line_set_on.empty();
+  if (!uses_line_set || strings.plain.find(strings.line_set_off) != std::string::npos) {
+    line_set_after_reset_ = false;
+  }
 }
 
 void ScreenPainter::Invalidate(int rows) {
@@ -120,6 +124,7 @@ bool ScreenPainter::Blank(std::uint8_t code, std::uint8_t attribute) const {
 void ScreenPainter::ClearFor(std::span<const std::uint8_t, kScreenBytes> cells, std::string& out) {
   out += strings_.plain;
   pen_ = Pen{};
+  pen_.line_set = line_set_after_reset_;
   // Where the clear takes the pen's background (the same terminals the
   // erase is used on), it is cleared in the colour most of the frame's
   // blanks have, and those need nothing more.
@@ -190,7 +195,7 @@ void ScreenPainter::SetPen(int attribute, std::string& out) {
       (now.background >= 0 && look.background < 0)) {
     out += strings_.plain;
     now = Look{};
-    pen_.line_set = false;
+    pen_.line_set = line_set_after_reset_;
   }
   if (look.bold && !now.bold) out += strings_.bold;
   if (look.blink && !now.blink) out += strings_.blink;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -46,11 +47,12 @@ class ScreenPainter {
     std::uint8_t length = 0;
     bool line_set = false;
   };
-  // The terminal's pen; an attribute of -1 when unknown.
+  // The terminal's pen; an attribute of -1 when unknown, and no line set
+  // state when it may be either.
   struct Pen {
     int attribute = -1;
     Look look;
-    bool line_set = false;
+    std::optional<bool> line_set = false;
   };
 
   int ChangedCells(std::span<const std::uint8_t, kScreenBytes> cells) const;
@@ -72,6 +74,9 @@ class ScreenPainter {
   const std::string& EraseCharacters(int count);
 
   const TerminalStrings& strings_;
+  // The line set after the pen's reset: off where the reset ends it or the
+  // set is never used, unknown where it may not (xterm-mono's sgr0).
+  std::optional<bool> line_set_after_reset_;
   std::array<Look, 256> looks_{};
   std::array<Glyph, 256> glyphs_{};
   int rows_;

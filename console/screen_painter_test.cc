@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 #include "console/text_screen.h"
 
@@ -72,12 +79,62 @@ TEST_F(ScreenPainterTest, AttributesGoOffOnlyByResettingThePen) {
   EXPECT_EQ(Paint(), "<blink>X<plain><f7><b0>Y\x1b[1G");
 }
 
-TEST_F(ScreenPainterTest, LongRunOfBlanksIsErased) {
-  for (int column = 1; column <= kColumns; ++column) Put(3, column, 'x', 0x1F);
-  Paint();
-  for (int column = 20; column <= kColumns; ++column) Put(3, column, ' ', 0x1F);
-  // One erase for all 61, in the pen the x's left.
-  EXPECT_EQ(Paint(), "\x1b[3;20H\x1b[61X\x1b[1;1H");
+TEST_F(ScreenPainterTest, LongRunOfBlanksIsErasedInItsOwnColour) {
+  static const struct {
+    const char* name;
+    std::uint8_t first;   // blanks of columns 20-49
+    std::uint8_t second;  // blanks of columns 50-80
+    std::string_view expected;
+  } kCases[] = {
+      // One erase for all 61.
+      {"in the pen the x's left", 0x1F, 0x1F, "\x1b[3;20H\x1b[61X\x1b[1;1H"},
+      {"in another colour", 0x4F, 0x4F, "\x1b[3;20H<b1>\x1b[61X\x1b[1;1H"},
+      // The erase leaves the cursor where it was: the second starts 30 on.
+      {"changing colour part way", 0x1F, 0x4F, "\x1b[3;20H\x1b[30X\x1b[50G<b1>\x1b[31X\x1b[1;1H"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScreenPainter painter(strings_, true, kRows);
+    for (int column = 1; column <= kColumns; ++column) Put(3, column, 'x', 0x1F);
+    std::string out;
+    painter.Paint(screen_.memory(), 1, 1, out);
+    for (int column = 20; column <= kColumns; ++column) {
+      Put(3, column, ' ', column < 50 ? c.first : c.second);
+    }
+    out.clear();
+    painter.Paint(screen_.memory(), 1, 1, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+// Without colours a coloured background is reverse video, which neither the
+// erase nor the clear gives: those blanks are written.
+TEST_F(ScreenPainterTest, OnATerminalWithoutColoursABackgroundIsReverseVideo) {
+  strings_.depth = ColourDepth::kNone;
+  strings_.foreground = {};
+  strings_.background = {};
+  ScreenPainter painter(strings_, true, kRows);
+  screen_.Clear();
+  std::string out;
+  painter.Paint(screen_.memory(), 1, 1, out);
+  EXPECT_EQ(out, "<plain><clear>");
+
+  Put(1, 1, 'X', 0x1F);  // bright white on blue
+  for (int column = 1; column <= kColumns; ++column) Put(2, column, ' ', 0x1F);
+  Put(3, 1, 'Y', 0x07);
+  out.clear();
+  painter.Paint(screen_.memory(), 1, 1, out);
+  EXPECT_EQ(out,
+            "<bold><rev>X\x1b[2;1H" + std::string(kColumns, ' ') + "\x1b[3;1H<plain>Y\x1b[1;1H");
+
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) Put(row, column, ' ', 0x1F);
+  }
+  painter.Invalidate(kRows);
+  out.clear();
+  painter.Paint(screen_.memory(), 1, 1, out);
+  EXPECT_EQ(out.rfind("<plain><clear><bold><rev> ", 0), 0u) << out.substr(0, 40);
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), kRows * kColumns);
 }
 
 TEST_F(ScreenPainterTest, BottomRightCellOfATerminalThatWrapsAtOnce) {
@@ -121,6 +178,39 @@ TEST_F(ScreenPainterTest, WithoutUtf8LinesComeFromTheTerminalsLineSet) {
   EXPECT_EQ(out, "\x1b[2;1H<acs>qq<text>a+\x1b[1;1H");
 }
 
+// The pen's reset ends the line set on most terminals (the VT100's sgr0 has
+// its rmacs) but not on all (xterm-mono's): where it may not, the next glyph
+// says which set it needs.
+TEST_F(ScreenPainterTest, LineSetAfterAPenResetWithoutUtf8) {
+  static const struct {
+    const char* name;
+    std::string plain;
+    std::string_view expected;
+  } kCases[] = {
+      {"the reset ends the line set", "<plain><text>",
+       "\x1b[2;1H<blink><acs>q<plain><text><f7><b0>a<acs>q\x1b[1;1H"},
+      {"the reset keeps the line set", "<plain>",
+       "\x1b[2;1H<blink><acs>q<plain><f7><b0><text>a<acs>q\x1b[1;1H"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    strings_.plain = c.plain;
+    strings_.line_set_on = "<acs>";
+    strings_.line_set_off = "<text>";
+    strings_.line_characters[static_cast<int>(LineGlyph::kHorizontal)] = 'q';
+    ScreenPainter painter(strings_, false, kRows);
+    screen_.Clear();
+    std::string out;
+    painter.Paint(screen_.memory(), 1, 1, out);
+    Put(2, 1, 0xC4, 0x87);  // ─, blinking
+    Put(2, 2, 'a', 0x07);
+    Put(2, 3, 0xC4, 0x07);
+    out.clear();
+    painter.Paint(screen_.memory(), 1, 1, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 TEST_F(ScreenPainterTest, InvalidatedPainterDrawsEverythingAgain) {
   screen_.Clear();
   Put(2, 2, 'A', 0x07);
@@ -147,6 +237,74 @@ TEST_F(ScreenPainterTest, NewScreenIsDrawnOnATerminalClearedInItsMostCommonBlank
   plain.Paint(screen_.memory(), 1, 1, out);
   EXPECT_EQ(out.rfind("<plain><clear><f15><b4>", 0), 0u) << out.substr(0, 40);
   EXPECT_GT(out.size(), 2000u);
+}
+
+// Terminfo's padding ($<5>) is for tputs: on these types it once reached the
+// screen as text, from the strings looked up and from the painted frames.
+TEST(TerminfoPaddingTest, NoPaddingReachesTheTerminal) {
+  static constexpr std::string_view kTerms[] = {
+      "xterm-256color", "tmux-256color", "linux",      "vt100", "vt102",
+      "vt220",          "screen",        "xterm-mono", "ansi",
+  };
+  const char* const term_before = std::getenv("TERM");
+  const std::optional<std::string> saved_term =
+      term_before != nullptr ? std::optional<std::string>(term_before) : std::nullopt;
+  // Every cell code in several colours, and a run of blanks for the erase.
+  TextScreen screen;
+  for (int cell = 0; cell < kRows * kColumns; ++cell) {
+    screen.memory()[2 * cell] = static_cast<std::uint8_t>(cell < 1200 ? cell : ' ');
+    screen.memory()[2 * cell + 1] = static_cast<std::uint8_t>(0x07 + 0x10 * (cell / 300));
+  }
+  for (std::string_view term : kTerms) {
+    SCOPED_TRACE(term);
+    ::setenv("TERM", std::string(term).c_str(), 1);
+    const TerminalStrings strings = SetUpTerminal(STDERR_FILENO);
+    std::vector<std::string> sent = {
+        strings.enter,
+        strings.leave,
+        strings.clear,
+        strings.plain,
+        strings.bold,
+        strings.blink,
+        strings.reverse,
+        strings.show_cursor,
+        strings.insert_off,
+        strings.ring,
+        strings.margins_off,
+        strings.margins_on,
+        strings.line_set_on,
+        strings.line_set_off,
+        strings.line_set_enable,
+        strings.MoveTo(25, 80),
+        strings.WholeScrollRegion(25),
+    };
+    if (!strings.column.empty()) sent.push_back(strings.ToColumn(80));
+    if (!strings.erase_characters.empty()) sent.push_back(strings.EraseCharacters(61));
+    sent.insert(sent.end(), strings.foreground.begin(), strings.foreground.end());
+    sent.insert(sent.end(), strings.background.begin(), strings.background.end());
+    for (const bool utf8 : {true, false}) {
+      ScreenPainter painter(strings, utf8, kRows);
+      std::string frames;
+      painter.Paint(screen.memory(), 5, 5, frames);
+      TextScreen changed = screen;
+      for (int column = 1; column <= kColumns; column += 3) {
+        changed.memory()[CellOffset(3, column)] = 'x';
+      }
+      painter.Paint(changed.memory(), 1, 1, frames);
+      sent.push_back(frames);
+    }
+    for (const std::string& bytes : sent) {
+      const std::size_t padding = bytes.find("$<");
+      EXPECT_EQ(padding, std::string::npos)
+          << testing::PrintToString(bytes.substr(padding - std::min<std::size_t>(padding, 20), 30));
+    }
+    ForgetTerminal();
+  }
+  if (saved_term) {
+    ::setenv("TERM", saved_term->c_str(), 1);
+  } else {
+    ::unsetenv("TERM");
+  }
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ struct TerminalStrings {
   std::string margins_on;
   std::string line_set_on;  // smacs, rmacs
   std::string line_set_off;
+  // enacs: GNU screen and tmux, among others, draw lines only once it is sent.
+  std::string line_set_enable;
+  // xterm's Alt sending an Escape before the key (mode 1036) rather than
+  // the key with its eighth bit set: the user's setting saved (XTSAVE), the
+  // mode set, and the setting restored (XTRESTORE). Empty on a terminal that
+  // takes no ECMA-48 private modes.
+  std::string alt_escape_save;
+  std::string alt_escape_on;
+  std::string alt_escape_restore;
   // The terminal's character for each line glyph in its line-drawing set,
   // 0 where it has none.
   std::array<char, 32> line_characters{};
@@ -53,10 +62,10 @@ struct TerminalStrings {
   std::string WholeScrollRegion(int rows) const;
 };
 
-// Looks up the terminal on `fd` by its type (TERM) and gives its strings.
-// Throws std::runtime_error, having sent nothing, for one the register
-// cannot be drawn on: of a type terminfo does not know, or one that cannot
-// move its cursor.
+// Looks up the terminal on `fd` by its type (TERM) and gives its strings,
+// their padding taken out as tputs does. Throws std::runtime_error, having
+// sent nothing, for one the register cannot be drawn on: of a type terminfo
+// does not know (the message names TERM), or one that cannot move its cursor.
 TerminalStrings SetUpTerminal(int fd);
 // Forgets the terminal SetUpTerminal looked up.
 void ForgetTerminal();

@@ -574,17 +574,22 @@ TEST_F(TerminalTest, TerminalThatReportsNoSizeIsTakenForOneBigEnough) {
 TEST_F(TerminalTest, TerminalTheRegisterCannotDriveIsRefusedAndLeftAsItWas) {
   static const struct {
     const char* name;
-    std::string_view term;
+    const char* term;  // nullptr: not set
     std::string_view message;
   } kCases[] = {
       {"no cursor addressing", "dumb",
        "tillbok: this terminal (TERM=dumb) cannot move its cursor; the register needs one that "
        "can"},
-      {"unknown type", "no-such-terminal", "tillbok: cannot drive this terminal (is TERM set?)"},
+      {"unknown type", "no-such-terminal",
+       "tillbok: cannot drive this terminal: TERM=no-such-terminal is not known here"},
+      {"TERM empty", "", "tillbok: cannot drive this terminal (is TERM set?)"},
+      {"TERM not set", nullptr, "tillbok: cannot drive this terminal (is TERM set?)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Start(OnTerminal(c.term));
+    PtyOptions options = OnTerminal(c.term != nullptr ? c.term : "");
+    if (c.term == nullptr) options.environment.erase(options.environment.begin());
+    Start(options);
     const std::optional<int> status = session_->WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
