@@ -206,11 +206,10 @@ void Console::Chirp() {
   device_.Delay(std::max(ChirpHold() - taken, Duration::zero()));
 }
 
-bool Console::PrinterLine(std::string_view text, LineEnd line_end) {
+Console::HeldLine Console::PrinterBytes(std::string_view text, LineEnd line_end, int column) {
   // The same rules as the screen: a text that does not fit the rest of the
   // line starts a new one, and a character past column 80 wraps.
   std::string bytes;
-  int column = printer_column_;
   auto new_line = [&] {
     bytes += "\r\n";
     column = 1;
@@ -222,9 +221,28 @@ bool Console::PrinterLine(std::string_view text, LineEnd line_end) {
     ++column;
   }
   if (line_end == LineEnd::kYes) new_line();
-  if (!device_.SendToPrinter(bytes)) return false;
-  printer_column_ = column;
-  return true;
+  return HeldLine{std::string(text), line_end, std::move(bytes), column};
+}
+
+bool Console::PrinterLine(std::string_view text, LineEnd line_end) {
+  // A line the printer took part of is continued, never sent again whole;
+  // any other line starts where the part taken left the printer.
+  if (!held_line_ || held_line_->text != text || held_line_->line_end != line_end) {
+    held_line_ = PrinterBytes(text, line_end, printer_column_);
+  }
+  const PrinterSend sent = device_.SendToPrinter(held_line_->rest);
+  if (sent.ok()) {
+    printer_column_ = held_line_->column_after;
+    held_line_.reset();
+    return true;
+  }
+  printer_fault_ = sent.fault;
+  const std::size_t taken = std::min(sent.taken, held_line_->rest.size());
+  for (char c : std::string_view(held_line_->rest).substr(0, taken)) {
+    printer_column_ = c == '\r' || c == '\n' ? 1 : printer_column_ + 1;
+  }
+  held_line_->rest.erase(0, taken);
+  return false;
 }
 
 std::string Console::Today() {

@@ -67,8 +67,13 @@ class Console {
   void Chirp();
 
   // Writes a line to the printer by the 80-column rules, CR LF as line end.
-  // False on a printer fault; the line may then be sent again from its start.
+  // False on a printer fault: what the printer took of the line stays
+  // printed, and the next call with the same line sends only the rest, so
+  // nothing is printed twice.
   [[nodiscard]] bool PrinterLine(std::string_view text, LineEnd line_end = LineEnd::kYes);
+  // The last printer fault of this run, to tell the user once the register
+  // has ended ("LPT1 -> /dev/usb/lp0: Permission denied"); empty when none.
+  const std::string& printer_fault() const { return printer_fault_; }
 
   // Today's date as "MM-DD-YYYY".
   std::string Today();
@@ -92,12 +97,26 @@ class Console {
   // True when the screen is as WaitKeyOnScreen last left it with this image.
   bool StillShows(const std::filesystem::path& path, Placement placement) const;
   [[noreturn]] void CloseAndEnd(std::string report);
+  // A printer line on its way: the bytes the printer has not yet taken, and
+  // the column after the whole line.
+  struct HeldLine {
+    std::string text;
+    LineEnd line_end;
+    std::string rest;
+    int column_after;
+  };
+  // A printer line's bytes when it starts in `column`.
+  static HeldLine PrinterBytes(std::string_view text, LineEnd line_end, int column);
 
   Device& device_;
   std::filesystem::path data_dir_;
   std::filesystem::path images_dir_;
   TextScreen screen_;
+  // Where the printer's head stands, after the bytes it took.
   int printer_column_ = 1;
+  // The line the printer refused last, while it has not taken all of it.
+  std::optional<HeldLine> held_line_;
+  std::string printer_fault_;
   struct ShownImage {
     std::filesystem::path path;
     Placement placement;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "console/keys.h"
@@ -16,6 +18,18 @@ using Duration = std::chrono::microseconds;
 struct Tone {
   int frequency_hz;
   Duration length;
+};
+
+// What a send to the line printer came to.
+struct PrinterSend {
+  // The bytes the printer took, counted from the first: all of them, or fewer
+  // on a printer fault. Those it took are printed and are not sent again.
+  std::size_t taken = 0;
+  // On a printer fault, what it was as the user may be told it ("LPT1 ->
+  // /dev/usb/lp0: Permission denied"); empty when every byte was taken.
+  std::string fault;
+
+  bool ok() const { return fault.empty(); }
 };
 
 struct CalendarDate {
@@ -68,9 +82,10 @@ class Device {
   // Starts the tones one after the other and returns at once.
   virtual void PlayTones(std::span<const Tone> tones) = 0;
 
-  // Sends bytes to the line printer. False on a printer fault (not ready, out
-  // of paper, no device, a write that failed); part may have been printed.
-  [[nodiscard]] virtual bool SendToPrinter(std::string_view bytes) = 0;
+  // Sends bytes to the line printer. A printer fault (not ready, out of
+  // paper, no device, a write that failed) may come after it took part of
+  // them.
+  [[nodiscard]] virtual PrinterSend SendToPrinter(std::string_view bytes) = 0;
 
   virtual CalendarDate Today() = 0;
 };

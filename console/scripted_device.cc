@@ -119,14 +119,17 @@ void ScriptedDevice::PlayTones(std::span<const Tone> tones) {
   }
 }
 
-bool ScriptedDevice::SendToPrinter(std::string_view bytes) {
+PrinterSend ScriptedDevice::SendToPrinter(std::string_view bytes) {
   if (printer_failures_ > 0 && printer_sends_before_failure_-- <= 0) {
     --printer_failures_;
     ++printer_faults_;
-    return false;
+    const std::size_t taken =
+        std::min(printer_bytes_before_failure_, bytes.empty() ? 0 : bytes.size() - 1);
+    printed_ += bytes.substr(0, taken);
+    return {taken, std::string(kScriptedPrinterFault)};
   }
   printed_ += bytes;
-  return true;
+  return {bytes.size(), {}};
 }
 
 std::size_t ScriptedDevice::keys_left() const {

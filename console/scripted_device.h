@@ -49,6 +49,9 @@ class Script {
   Duration pending_delay_{0};
 };
 
+// The fault the scripted printer reports.
+inline constexpr std::string_view kScriptedPrinterFault = "LPT1: out of paper";
+
 // The Device of the scenario tests: keys from a Script on a virtual clock, so
 // a pause costs no real time; bells, tones and printer bytes are recorded.
 class ScriptedDevice : public Device {
@@ -70,14 +73,16 @@ class ScriptedDevice : public Device {
   Duration Now() override { return now_; }
   void Bell() override { bells_.push_back(now_); }
   void PlayTones(std::span<const Tone> tones) override;
-  bool SendToPrinter(std::string_view bytes) override;
+  PrinterSend SendToPrinter(std::string_view bytes) override;
   CalendarDate Today() override { return today_; }
 
   // After `after` more sends go through, the next `count` sends to the
-  // printer fail and print nothing.
-  void FailPrinter(int count, int after = 0) {
+  // printer fail with kScriptedPrinterFault, each after taking (and printing)
+  // its first `taken` bytes, or all but the last when it has no more.
+  void FailPrinter(int count, int after = 0, std::size_t taken = 0) {
     printer_failures_ = count;
     printer_sends_before_failure_ = after;
+    printer_bytes_before_failure_ = taken;
   }
 
   // The screen as last presented (what the user saw).
@@ -118,6 +123,7 @@ class ScriptedDevice : public Device {
   std::string printed_;
   int printer_failures_ = 0;
   int printer_sends_before_failure_ = 0;
+  std::size_t printer_bytes_before_failure_ = 0;
   int printer_faults_ = 0;
 };
 

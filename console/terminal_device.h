@@ -55,7 +55,7 @@ class TerminalDevice : public Device {
   // being owed, so a burst of refused keys is answered as fast as it comes.
   void Bell() override;
   void PlayTones(std::span<const Tone> tones) override { speaker_.Play(tones); }
-  bool SendToPrinter(std::string_view bytes) override { return printer_.Send(bytes); }
+  PrinterSend SendToPrinter(std::string_view bytes) override { return printer_.Send(bytes); }
   CalendarDate Today() override;
 
  private:

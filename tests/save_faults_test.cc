@@ -1,6 +1,7 @@
 // Faults while a sale is saved and printed: the disk refusing each of the
 // files of a save, a file replaced by a folder or made read-only, and the
-// printer failing on the first, a middle and the last line of a receipt.
+// printer failing on the first, a middle and the last line of a receipt, or
+// taking only part of one.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -145,15 +146,24 @@ TEST_F(SaveFaultTest, FileThatCannotBeWrittenStopsWithItsMessage) {
 TEST_F(SaveFaultTest, PrinterFailingAnywhereInTheReceiptPrintsEachLineOnce) {
   static const struct {
     const char* name;
-    int lines_before;  // printed before the failing one
-  } kCases[] = {{"first line", 0}, {"a middle line", 11}, {"last line", 21}};
+    int lines_before;   // printed before the failing one
+    std::size_t taken;  // of what is left of it, at each of the three faults
+  } kCases[] = {
+      {"first line", 0, 0},
+      {"a middle line", 11, 0},
+      {"last line", 21, 0},
+      // A device or a full disk that takes part of a line: the rest follows.
+      {"part of the empty first line", 0, 1},
+      {"part of an item line, three times", 11, 30},
+      {"part of the last line", 21, 70},
+  };
   Script reference = SaleThen("P");
   ASSERT_EQ(Run(std::move(reference)), std::nullopt);
   const std::string receipt = device().printed();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     ResetFiles();
-    Script script = Script().Then([&] { device().FailPrinter(3, c.lines_before); });
+    Script script = Script().Then([&] { device().FailPrinter(3, c.lines_before, c.taken); });
     Script sale = SaleThen("P");
     for (auto& step : sale.steps()) script.steps().push_back(std::move(step));
     script.Type("x").Type("y").Type("z");
