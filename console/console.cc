@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,6 +38,18 @@ constexpr std::array<Tone, 8> kChirpTones = {{
     {2440, kChirpToneLength},
     {2840, kChirpToneLength},
 }};
+
+// What is wrong with an image file too short for its header or its length.
+std::string CutShort(std::span<const std::uint8_t> bytes) {
+  const std::string got = std::to_string(bytes.size()) + " bytes";
+  if (bytes.size() < kImageHeaderBytes) {
+    return "cut short: " + got + ", less than its " + std::to_string(kImageHeaderBytes) +
+           "-byte header";
+  }
+  const int length = bytes[5] | (bytes[6] << 8);
+  return "cut short: " + got + " of the " + std::to_string(kImageHeaderBytes + length) +
+         " its header gives";
+}
 
 }  // namespace
 
@@ -79,7 +92,10 @@ void Console::ShowScreen(std::string_view image_name, Placement placement) {
   // Without blocking and never as the controlling terminal: whatever stands
   // under the name is looked at before a byte of it is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) FatalStop(FileErrorMessage(errno));
+  if (fd < 0) {
+    const int error = errno;
+    ImageStop(FileErrorMessage(error), path, std::strerror(error));
+  }
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     // A folder, a named pipe or a device (a terminal would hand over the
@@ -87,7 +103,7 @@ void Console::ShowScreen(std::string_view image_name, Placement placement) {
     // found, so not "File not found", but what it holds cannot be read as
     // one, as with a file cut short.
     ::close(fd);
-    FatalStop("Bad file mode");
+    ImageStop("Bad file mode", path, "not an ordinary file");
   }
   std::vector<std::uint8_t> bytes(kLargestImageFile);
   std::size_t got = 0;
@@ -100,10 +116,15 @@ void Console::ShowScreen(std::string_view image_name, Placement placement) {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (read_error != 0) FatalStop(FileErrorMessage(read_error));
+  if (read_error != 0) ImageStop(FileErrorMessage(read_error), path, std::strerror(read_error));
   bytes.resize(got);
   const int destination = placement == Placement::kTopLeft ? 0 : -1;
-  if (!CopyImage(bytes, destination, screen_)) FatalStop("Bad file mode");
+  if (!CopyImage(bytes, destination, screen_)) ImageStop("Bad file mode", path, CutShort(bytes));
+}
+
+void Console::ImageStop(std::string_view message, const std::filesystem::path& path,
+                        std::string_view what, CodeSite site) {
+  FatalStop(message, FileCause(path, what), site);
 }
 
 void Console::ClearScreen() { screen_.Clear(); }
@@ -258,10 +279,10 @@ void Console::QuitProgram() {
   screen_.SetColour(7, 0);
   screen_.Clear();
   Present();
-  throw ProgramEnd{kExitQuit, ""};
+  throw ProgramEnd{kExitQuit, "", ""};
 }
 
-void Console::FatalStop(std::string_view message, CodeSite site) {
+void Console::FatalStop(std::string_view message, std::string_view cause, CodeSite site) {
   screen_.LineEnd();
   const std::string address = SiteAddress(site);
   std::string report;
@@ -274,16 +295,16 @@ void Console::FatalStop(std::string_view message, CodeSite site) {
     report += piece;
   }
   screen_.LineEnd();
-  CloseAndEnd(std::move(report));
+  CloseAndEnd(std::move(report), std::string(cause));
 }
 
 void Console::Break() {
   device_.DiscardKeys();
   screen_.WriteText("*Break*");
-  CloseAndEnd("*Break*");
+  CloseAndEnd("*Break*", "");
 }
 
-void Console::CloseAndEnd(std::string report) {
+void Console::CloseAndEnd(std::string report, std::string cause) {
   screen_.LineEnd();
   screen_.WriteText("Hit any key to return to system");
   Present();
@@ -299,7 +320,7 @@ void Console::CloseAndEnd(std::string report) {
   }
   screen_.LineEnd();
   Present();
-  throw ProgramEnd{kExitFatal, std::move(report)};
+  throw ProgramEnd{kExitFatal, std::move(report), std::move(cause)};
 }
 
 }  // namespace tillbok

@@ -82,8 +82,10 @@ class Console {
   // Colours 7 on 0, a cleared screen, exit status 0.
   [[noreturn]] void QuitProgram();
   // The one-line failure report, then the closing sequence; ends the program
-  // with a non-zero status. The address names the calling site.
-  [[noreturn]] void FatalStop(std::string_view message,
+  // with a non-zero status. The address names the calling site. `cause`
+  // (the file and the system's error, "SALES.REC in /home/shop: Permission
+  // denied") is not shown: it is for the user once the terminal is back.
+  [[noreturn]] void FatalStop(std::string_view message, std::string_view cause = {},
                               CodeSite site = CodeSite::Here());
   // Ctrl+C in typed entry: "*Break*", then the closing sequence.
   [[noreturn]] void Break();
@@ -96,7 +98,7 @@ class Console {
   void StopIfDisconnected();
   // True when the screen is as WaitKeyOnScreen last left it with this image.
   bool StillShows(const std::filesystem::path& path, Placement placement) const;
-  [[noreturn]] void CloseAndEnd(std::string report);
+  [[noreturn]] void CloseAndEnd(std::string report, std::string cause);
   // A printer line on its way: the bytes the printer has not yet taken, and
   // the column after the whole line.
   struct HeldLine {
@@ -107,6 +109,9 @@ class Console {
   };
   // A printer line's bytes when it starts in `column`.
   static HeldLine PrinterBytes(std::string_view text, LineEnd line_end, int column);
+  // FatalStop for an image file, naming it in the cause.
+  [[noreturn]] void ImageStop(std::string_view message, const std::filesystem::path& path,
+                              std::string_view what, CodeSite site = CodeSite::Here());
 
   Device& device_;
   std::filesystem::path data_dir_;

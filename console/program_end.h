@@ -11,6 +11,9 @@ struct ProgramEnd {
   // What the screen reported before a fatal stop or break, so it can be told
   // again once the terminal is back to normal; empty after a quit.
   std::string report;
+  // The file and the system's error behind the report, told after it; empty
+  // when the failure was not a file's.
+  std::string cause = {};
 };
 
 inline constexpr int kExitQuit = 0;

@@ -70,15 +70,28 @@ int OpenOrCreate(const std::filesystem::path& path) {
   return fd;
 }
 
+bool IsLink(const std::filesystem::path& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 // The message for a record file that would not open.
 std::string_view OpenFailure(int error_number, const std::filesystem::path& path) {
   // A missing file is created, so ENOENT here means the folder is missing.
   if (error_number == ENOENT) return "Path not found";
-  struct stat status;
-  if (error_number == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    return kLinkInPlace;
-  }
+  if (error_number == ELOOP && IsLink(path)) return kLinkInPlace;
   return FileErrorMessage(error_number);
+}
+
+// What the user is told after the end about a record file that would not
+// open.
+std::string OpenFailureCause(int error_number, const std::filesystem::path& path) {
+  if (error_number == ELOOP && IsLink(path)) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return FileCause(path, "a link to " + target.string() + ", which is never followed");
+  }
+  return FileCause(path, std::strerror(error_number));
 }
 
 // Reads up to `length` bytes at `offset`; the count read (short at the end of
@@ -123,14 +136,22 @@ RecordFile::RecordFile(Console& console, const RecordFormat& format)
   IgnoreFileSizeSignal();
   const std::filesystem::path path = console.data_dir() / format.name;
   fd_ = OpenOrCreate(path);
-  if (fd_ < 0) console_.FatalStop(OpenFailure(errno, path));
+  if (fd_ < 0) {
+    const int error = errno;
+    console_.FatalStop(OpenFailure(error, path), OpenFailureCause(error, path));
+  }
 }
 
 RecordFile::~RecordFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordFile::Fail(int error_number) { console_.FatalStop(FileErrorMessage(error_number)); }
+std::filesystem::path RecordFile::path() const { return console_.data_dir() / format_.name; }
+
+void RecordFile::Fail(int error_number) {
+  console_.FatalStop(FileErrorMessage(error_number),
+                     FileCause(path(), std::strerror(error_number)));
+}
 
 long long RecordFile::RecordOffset(int number) {
   if (number < 1) console_.FatalStop("Bad record number");

@@ -50,8 +50,9 @@ inline constexpr std::string_view kLinkInPlace = "Path/File access error";
 // FatalStop: "Bad record number" for a number below 1, kLinkInPlace for a
 // symbolic link in the file's place (never followed: nothing is read, written
 // or created where it points), otherwise the message of the failing call's
-// error number ("Disk full", "Permission denied", ...). At most one is open:
-// the program keeps it in `Program::record_file`.
+// error number ("Disk full", "Permission denied", ...); the file, its folder
+// and the system's error are told after the end. At most one is open: the
+// program keeps it in `Program::record_file`.
 class RecordFile {
  public:
   // Opens the file for reading and writing, creating it empty and owner-only
@@ -86,6 +87,7 @@ class RecordFile {
 
  private:
   [[noreturn]] void Fail(int error_number);
+  std::filesystem::path path() const;
   long long RecordOffset(int number);
 
   Console& console_;

@@ -206,8 +206,9 @@ std::map<std::string, std::string> FilesIn(const fs::path& dir) {
 }
 
 // Every way the disk can refuse a record file: the message the program stops
-// with, the stored bytes left exactly as they were, and nothing changed in a
-// folder elsewhere that links point into. Each case runs in a child, which
+// with, the file and the system's error it tells after the end, the stored
+// bytes left exactly as they were, and nothing changed in a folder elsewhere
+// that links point into. Each case runs in a child, which
 // may give up root (to be refused by permissions) or take a file-size limit
 // (to stop a write part-way, as a full disk does).
 TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
@@ -221,6 +222,7 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
     long long size_limit;  // bytes a file may grow to; 0 for no limit
     int write_record;      // 0: only open the file
     std::string_view message;
+    std::string_view cause_end;  // of the cause, after the file and its folder
   } kCases[] = {
       {"read-only file",
        [](const fs::path& dir) {
@@ -228,27 +230,27 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
          fs::permissions(dir / "SMALL.REC", fs::perms::owner_read | fs::perms::others_read);
          fs::permissions(dir, fs::perms::all);
        },
-       true, 0, 0, "Permission denied"},
+       true, 0, 0, "Permission denied", "Permission denied"},
       {"a folder in its place",
        [](const fs::path& dir) { fs::create_directory(dir / "SMALL.REC"); }, false, 0, 0,
-       "Path/File access error"},
+       "Path/File access error", "Is a directory"},
       {"its folder gone", [](const fs::path& dir) { fs::remove_all(dir); }, false, 0, 0,
-       "Path not found"},
+       "Path not found", "No such file or directory"},
       {"a link into a missing folder",
        [](const fs::path& dir) { fs::create_symlink(dir / "gone" / "X.REC", dir / "SMALL.REC"); },
-       false, 0, 0, kLinkInPlace},
+       false, 0, 0, kLinkInPlace, "/gone/X.REC, which is never followed"},
       {"a link to a file outside the folder",
        [&](const fs::path& dir) { fs::create_symlink(outside / "KEPT.REC", dir / "SMALL.REC"); },
-       false, 0, 1, kLinkInPlace},
+       false, 0, 1, kLinkInPlace, "/KEPT.REC, which is never followed"},
       {"a dangling link",
        [&](const fs::path& dir) { fs::create_symlink(outside / "NEW.REC", dir / "SMALL.REC"); },
-       false, 0, 1, kLinkInPlace},
+       false, 0, 1, kLinkInPlace, "/NEW.REC, which is never followed"},
       {"disk full appending a record",
        [](const fs::path& dir) { WriteBytes(dir / "SMALL.REC", std::string(10, 'A')); }, false, 11,
-       3, "Disk full"},
+       3, "Disk full", "File too large"},
       {"disk full over a partial last record",
        [](const fs::path& dir) { WriteBytes(dir / "SMALL.REC", "AAAAABB"); }, false, 8, 2,
-       "Disk full"},
+       "Disk full", "File too large"},
   };
   for (const auto& c : kCases) {
     TestProgram test;
@@ -262,13 +264,21 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
       }
       Program& program = test.program;
-      return FatalMessage(program, [&] {
-        RecordFile& opened = program.record_file.emplace(program.console, kSmallFile);
-        opened.SetBuffer("vwxyz");
-        if (c.write_record != 0) opened.WriteRecord(c.write_record);
-      });
+      std::string cause;
+      const std::string message = FatalMessage(
+          program,
+          [&] {
+            RecordFile& opened = program.record_file.emplace(program.console, kSmallFile);
+            opened.SetBuffer("vwxyz");
+            if (c.write_record != 0) opened.WriteRecord(c.write_record);
+          },
+          &cause);
+      return message + "\n" + cause;
     });
-    EXPECT_EQ(message, c.message) << c.name;
+    const std::string cause = message.substr(message.find('\n') + 1);
+    EXPECT_EQ(message.substr(0, message.find('\n')), c.message) << c.name;
+    EXPECT_TRUE(cause.starts_with("SMALL.REC in " + test.dir.path().string() + ": ")) << cause;
+    EXPECT_TRUE(cause.ends_with(c.cause_end)) << cause;
     if (fs::is_regular_file(file)) {
       EXPECT_EQ(ReadBytes(file), stored) << c.name;
     }

@@ -24,11 +24,13 @@ std::string ReportLine(const TextScreen& screen) {
   return "<no report>";
 }
 
-std::string FatalMessage(Program& program, const std::function<void()>& action) {
+std::string FatalMessage(Program& program, const std::function<void()>& action,
+                         std::string* cause) {
   try {
     action();
   } catch (const ProgramEnd& end) {
     if (end.status != kExitFatal) return "<exit status " + std::to_string(end.status) + ">";
+    if (cause != nullptr) *cause = end.cause;
     const std::string line = ReportLine(program.console.screen());
     const auto at = line.find(kReportMiddle);
     return at == std::string::npos ? "<no report on the screen>" : line.substr(0, at);

@@ -18,8 +18,10 @@ std::string ReportLine(const TextScreen& screen);
 
 // Runs `action`, which should end the program through FatalStop, and returns
 // the failure message of the report on the screen; otherwise a text in angle
-// brackets saying how it ended. Uses no test assertions, so a forked child
-// may call it.
-std::string FatalMessage(Program& program, const std::function<void()>& action);
+// brackets saying how it ended. `cause`, when given, gets the cause the stop
+// leaves for after the end. Uses no test assertions, so a forked child may
+// call it.
+std::string FatalMessage(Program& program, const std::function<void()>& action,
+                         std::string* cause = nullptr);
 
 }  // namespace tillbok
