@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tillbok: %s\n", failure.what());
     return 1;
   }
-  // The report vanished with the register's screen: tell it once more.
-  if (!outcome.report.empty()) std::fprintf(stderr, "tillbok: %s\n", outcome.report.c_str());
+  // The report vanished with the register's screen: tell it once more, with
+  // what the screen had no room for.
+  std::fputs(tillbok::EndNotice(outcome).c_str(), stderr);
   return outcome.status;
 }

@@ -76,8 +76,18 @@ ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir,
       step = FindStep(step)(program);
     }
   } catch (const ProgramEnd& end) {
-    return {end.status, end.report};
+    return {end.status, end.report, end.cause, program.console.printer_fault()};
   }
+}
+
+std::string EndNotice(const ProgramOutcome& outcome) {
+  std::string notice;
+  for (const std::string& line :
+       {outcome.report, outcome.cause,
+        outcome.printer_fault.empty() ? "" : "the printer failed: " + outcome.printer_fault}) {
+    if (!line.empty()) notice += "tillbok: " + line + "\n";
+  }
+  return notice;
 }
 
 }  // namespace tillbok
