@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <langinfo.h>
 #include <poll.h>
@@ -21,6 +22,8 @@
 #include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "console/program_end.h"
 
 namespace tillbok {
 
@@ -37,11 +40,50 @@ constexpr int kMostOwedBells = 2;
 constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
 // How often a file is looked at when it cannot be watched.
 constexpr Duration kUnwatchedLook = std::chrono::milliseconds(100);
-constexpr char kEnlargeRequest[] = "Please make this window at least 80 columns by 25 rows.";
+constexpr std::string_view kEnlargeRequest =
+    "Please make this window at least 80 columns by 25 rows.";
+constexpr std::string_view kEnlargeRequestWayOut = "Press Q to quit the register.";
 
 // What an undecodable byte of the terminal's input is read as: no character
 // of code page 437, so a wrong key rather than nothing.
 constexpr char32_t kNoCharacter = U'\uFFFD';
+
+// `text` in lines of at most `width` characters, broken between words; a
+// word longer than a line is cut.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(' '), text.size());
+    std::string_view word = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::exchange(line, {}));
+    }
+    if (line.empty()) {
+      for (; word.size() > width; word.remove_prefix(width)) {
+        lines.emplace_back(word.substr(0, width));
+      }
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The request to enlarge the window, then how to leave, in lines that fit
+// `rows` by `width`; where they cannot all, the way out is kept.
+std::vector<std::string> EnlargeRequestLines(int rows, int width) {
+  const auto fits = static_cast<std::size_t>(std::max(rows, 1));
+  std::vector<std::string> lines = Wrapped(kEnlargeRequest, static_cast<std::size_t>(width));
+  std::vector<std::string> way_out =
+      Wrapped(kEnlargeRequestWayOut, static_cast<std::size_t>(width));
+  way_out.resize(std::min(way_out.size(), fits));
+  lines.resize(std::min(lines.size(), fits - way_out.size()));
+  lines.insert(lines.end(), way_out.begin(), way_out.end());
+  return lines;
+}
 
 // The terminal's rows and columns as it reports them. One that reports a size
 // of 0 x 0 (some pseudo-terminals do) tells nothing of its window, so a
@@ -99,9 +141,11 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   terminal_signals_ = ::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
   // Keys are decoded from the terminal's own sequences (KeyDecoder), with the
   // keypad left in the mode the user set (numeric, where Num Lock chooses
-  // digits or navigation): no keypad mode is sent, nor the one in which Alt
-  // sets the eighth bit, which would override a terminal set to send Alt as
-  // an Escape before the key.
+  // digits or navigation): no keypad mode is sent. Alt is asked to send an
+  // Escape before the key (xterm's mode 1036, the user's own setting saved
+  // and given back), as the decoder reads it; xterm as Debian ships it would
+  // set the key's eighth bit instead, typing a letter. The mode in which Alt
+  // sets the eighth bit (1034) is never sent.
   TakeTerminal();
   UpdateUndoBytes();
   // Holds and waits end when they are due, not up to the kernel's default
@@ -133,8 +177,14 @@ void TerminalDevice::TakeTerminal() {
     const termios raw = RawSettings(settings);
     ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
   }
-  // Sent with the first frame, in its write.
-  setup_ = strings_.enter + strings_.WholeScrollRegion(rows_) + strings_.insert_off +
+  // Sent with the first frame, in its write. After a stop from elsewhere
+  // (SIGSTOP), which gave no chance to give the terminal back, the register's
+  // own pen and Alt setting are still set: the pen is reset before entering
+  // the screen saves it for the way out, and the user's Alt setting is saved
+  // only while no save of it is outstanding.
+  setup_ = strings_.plain + strings_.enter + strings_.WholeScrollRegion(rows_) +
+           strings_.insert_off + strings_.line_set_enable +
+           (alt_escape_saved_ ? "" : strings_.alt_escape_save) + strings_.alt_escape_on +
            strings_.show_cursor;
   painter_->Invalidate(rows_);
   enlarge_request_shown_ = false;
@@ -142,6 +192,8 @@ void TerminalDevice::TakeTerminal() {
 
 void TerminalDevice::Stop() {
   restore_.Restore();
+  alt_escape_saved_ = false;
+  UpdateUndoBytes();
   // Stopped as the signal stops a program; where the kernel would not (a
   // program no shell controls), this goes straight on.
   sigset_t stop;
@@ -174,8 +226,18 @@ void TerminalDevice::Send(std::string_view bytes) {
 
 void TerminalDevice::UpdateUndoBytes() {
   std::string undo = strings_.MoveTo(rows_, 1);
-  undo += strings_.plain + strings_.show_cursor + strings_.leave;
+  // Not every terminal's sgr0 leaves the line set (xterm-mono's does not).
+  undo += strings_.plain + strings_.line_set_off + strings_.show_cursor + strings_.leave;
+  if (alt_escape_saved_) undo += strings_.alt_escape_restore;
   restore_.SetUndoBytes(undo);
+}
+
+std::string TerminalDevice::TakeSetup() {
+  if (!setup_.empty() && !alt_escape_saved_ && !strings_.alt_escape_save.empty()) {
+    alt_escape_saved_ = true;
+    UpdateUndoBytes();
+  }
+  return std::exchange(setup_, {});
 }
 
 bool TerminalDevice::TooSmall() const { return rows_ < kRows || columns_ < kColumns; }
@@ -192,21 +254,38 @@ void TerminalDevice::Present(const TextScreen& screen) {
     SleepOnTerminal(DueBy(std::nullopt));
     RingOwedBell();
     Pump();
-    // Keys typed at a screen the user cannot see are not acted on.
-    decoder_.Clear();
+    TakeEnlargeRequestKeys();
   }
   Draw();
 }
 
 void TerminalDevice::ShowEnlargeRequest() {
   if (enlarge_request_shown_) return;
-  Send(std::exchange(setup_, {}) + strings_.plain + strings_.clear + kEnlargeRequest);
+  std::string request = TakeSetup() + strings_.plain + strings_.line_set_off + strings_.clear;
+  // A terminal that wraps at once would scroll on the bottom right cell.
+  const int width = std::max(columns_ - (strings_.wraps_at_once ? 1 : 0), 1);
+  const std::vector<std::string> lines = EnlargeRequestLines(rows_, width);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    request += strings_.MoveTo(static_cast<int>(i) + 1, 1) + lines[i];
+  }
+  Send(request);
   enlarge_request_shown_ = true;
   painter_->Invalidate(rows_);
 }
 
+void TerminalDevice::TakeEnlargeRequestKeys() {
+  while (decoder_.HasKey()) {
+    const Key key = decoder_.TakeKey();
+    if (key == "Q" || key == "q") throw ProgramEnd{kExitQuit, ""};
+    // Ctrl+C is the break it is in typed entry, without the wait for a key
+    // on a screen the window cannot show.
+    if (key == Key(1, kBreakCode)) throw ProgramEnd{kExitFatal, "*Break*"};
+  }
+  decoder_.Clear();
+}
+
 void TerminalDevice::Draw() {
-  frame_ = std::exchange(setup_, {});
+  frame_ = TakeSetup();
   painter_->Paint(model_, model_row_, model_column_, frame_);
   if (!frame_.empty()) Send(frame_);
 }

@@ -35,7 +35,8 @@ class TerminalDevice : public Device {
 
   // Draws only the cells that changed since the last call, in one write, and
   // writes nothing when none did. While the terminal is smaller than 80 x 25 it shows a
-  // request to enlarge it instead and waits here until it is.
+  // request to enlarge it instead and waits here until it is, or throws
+  // ProgramEnd when asked there to end: a quit for Q or q, a break for Ctrl+C.
   void Present(const TextScreen& screen) override;
   Key TakeKey() override;
   bool KeyWaiting() override;
@@ -88,6 +89,12 @@ class TerminalDevice : public Device {
   void Send(std::string_view bytes);
   bool TooSmall() const;
   void ShowEnlargeRequest();
+  // Drops the keys typed at the request, which the user cannot see the
+  // register take, but for the ways out it names.
+  void TakeEnlargeRequestKeys();
+  // The bytes that set the terminal up, once, to go out with what is sent
+  // next; from then on the undo bytes give the user's Alt setting back.
+  std::string TakeSetup();
   void Draw();
   void UpdateUndoBytes();
   // One owed bell, if the last rang long enough ago to be heard apart.
@@ -127,6 +134,9 @@ class TerminalDevice : public Device {
   // which go out with the next frame.
   std::string frame_;
   std::string setup_;
+  // The terminal holds the user's Alt setting, saved by the setup sent, to be
+  // given back.
+  bool alt_escape_saved_ = false;
 
   Duration last_bell_{-std::chrono::hours(1)};
   // Bells asked for and not yet rung.

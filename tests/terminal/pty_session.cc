@@ -121,6 +121,13 @@ void PtySession::HangUp() {
   master_ = -1;
 }
 
+void PtySession::CookTerminal() {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  settings.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+  tcsetattr(master_, TCSANOW, &settings);
+}
+
 void PtySession::Type(std::string_view bytes) {
   auto last_progress = std::chrono::steady_clock::now();
   while (!bytes.empty()) {

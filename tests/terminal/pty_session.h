@@ -69,6 +69,9 @@ class PtySession {
   void Resize(int rows, int columns);
   // Closes the terminal under the program, as closing its window does.
   void HangUp();
+  // Sets the terminal's line editing, echo and signal keys, as a shell does
+  // when it takes the terminal back from a stopped program.
+  void CookTerminal();
 
   // Reads what the program writes for up to `wait`; false once it has closed
   // the terminal.

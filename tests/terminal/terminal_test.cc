@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <termios.h>
@@ -90,9 +91,12 @@ std::size_t SkipSequence(std::string_view output, std::size_t at) {
   return kind >= 0x20 && kind <= 0x2F ? i + 1 : i;
 }
 
+enum class Shifts { kStray, kAllowed };
+
 // Control characters that are neither part of an escape sequence nor CR, LF,
-// BS or BEL, and C1 controls or malformed UTF-8 outside the sequences.
-std::string StrayControls(std::string_view output) {
+// BS or BEL (nor Shift Out and In, where allowed), and C1 controls or
+// malformed UTF-8 outside the sequences.
+std::string StrayControls(std::string_view output, Shifts shifts = Shifts::kStray) {
   std::string stray;
   std::size_t i = 0;
   while (i < output.size()) {
@@ -102,7 +106,8 @@ std::string StrayControls(std::string_view output) {
       continue;
     }
     if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a' ||
-        (byte >= 0x20 && byte < 0x7F)) {
+        (byte >= 0x20 && byte < 0x7F) ||
+        (shifts == Shifts::kAllowed && (byte == 0x0E || byte == 0x0F))) {
       ++i;
       continue;
     }
@@ -364,6 +369,22 @@ TEST_F(TerminalTest, ChoicesOnTheOpeningScreenLeadOnWithoutABeep) {
   }
 }
 
+// xterm as Debian ships it sets the eighth bit for Alt, so Alt+A typed á:
+// it is asked to send an Escape first, the user's own setting saved before
+// and given back on the way out (ExpectTerminalRestored).
+TEST_F(TerminalTest, AltIsAskedToSendAnEscapeFirstWhileTheRegisterRuns) {
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  EXPECT_EQ(AltModeSequences(session_->output()), "sh");
+  session_->Type("1");
+  ASSERT_TRUE(ShowsImage(kMenuImage)) << Difference(kMenuImage);
+  session_->Type("q");
+  const std::optional<int> status = session_->WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(AltModeSequences(session_->output()), "shr");
+  ExpectTerminalRestored(*session_);
+}
+
 TEST_F(TerminalTest, KeyboardModesAreLeftAsTheUserSetThem) {
   Start();
   ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
@@ -563,6 +584,64 @@ TEST_F(TerminalTest, SmallTerminalAsksToBeEnlargedAndTheRegisterGoesOnWhenItIs) 
       session_->WaitForText(1, 1, "Please make this window at least 80 columns by 25 rows."));
 }
 
+// The commonest window, 80 x 24, is too small: the request says how to
+// leave, Q in either case quits from it and Ctrl+C breaks off, the terminal
+// given back either way. A narrow window gets the words on lines of its
+// width; a low one keeps the way out.
+TEST_F(TerminalTest, SmallWindowRequestSaysHowToLeaveAndQOrCtrlCLeaves) {
+  static const std::vector<std::string_view> kWholeRequest = {
+      "Please make this window at least 80 columns by 25 rows.", "Press Q to quit the register."};
+  static const std::vector<std::string_view> kInTwentyColumns = {
+      "Please make this",    "window at least 80", "columns by 25 rows.",
+      "Press Q to quit the", "register.",
+  };
+  static const std::vector<std::string_view> kInTwoRows = {"Press Q to quit the", "register."};
+  static const struct {
+    const char* name;
+    int rows;
+    int columns;
+    bool shrunk;  // made small while the register waits, or small from the start
+    const std::vector<std::string_view>& lines;
+    std::string_view key;
+    int status;
+    std::string_view report;  // told once the terminal is back
+  } kCases[] = {
+      {"80 x 24, Q", 24, 80, false, kWholeRequest, "Q", 0, ""},
+      {"80 x 24, Ctrl+C", 24, 80, false, kWholeRequest, "\x03", 1, "tillbok: *Break*"},
+      {"shrunk to 80 x 24, Q", 24, 80, true, kWholeRequest, "Q", 0, ""},
+      {"20 columns, q", 10, 20, false, kInTwentyColumns, "q", 0, ""},
+      {"two rows", 2, 20, false, kInTwoRows, "Q", 0, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions small;
+    if (!c.shrunk) {
+      small.rows = c.rows;
+      small.columns = c.columns;
+    }
+    Start(small);
+    if (c.shrunk) {
+      ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+      session_->Resize(c.rows, c.columns);
+    }
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const int row = static_cast<int>(i) + 1;
+      const std::string shown =
+          std::string(c.lines[i]) + std::string(c.columns - c.lines[i].size(), ' ');
+      EXPECT_TRUE(session_->WaitUntil([&] { return session_->TextFrom(row) == shown; }))
+          << "row " << row << ": " << session_->TextFrom(row);
+    }
+    session_->Type(c.key);
+    const std::optional<int> status = session_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << "status " << *status;
+    ExpectTerminalRestored(*session_);
+    if (!c.report.empty()) {
+      EXPECT_NE(session_->output().find(c.report), std::string::npos) << "not told";
+    }
+  }
+}
+
 TEST_F(TerminalTest, TerminalThatReportsNoSizeIsTakenForOneBigEnough) {
   PtyOptions no_size;
   no_size.reports_size = false;
@@ -599,18 +678,45 @@ TEST_F(TerminalTest, TerminalTheRegisterCannotDriveIsRefusedAndLeftAsItWas) {
   }
 }
 
+// GNU screen and tmux draw from their line set only once told to (enacs):
+// without it the boxes were letters (lqqk) and the block letters 0.
 TEST_F(TerminalTest, WithoutUtf8BoxDrawingUsesTheLineDrawingSetAndTextStaysAscii) {
   // ╔═╗ ║┼║ ╚═╝, é, ☺ and some text.
   WriteBytes(shop_.path() / kOpeningImage,
              ImageOf("\xC9\xCD\xBB \xBA\xC5\xBA \xC8\xCD\xBC \x82\x01 Sale"));
-  PtyOptions plain_locale;
-  plain_locale.environment = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"};
-  Start(plain_locale);
-  EXPECT_TRUE(session_->WaitForText(1, 1, "┌─┐ │┼│ └─┘ e@ Sale"));
-  for (unsigned char byte : session_->output()) {
-    ASSERT_LT(byte, 0x80) << "a byte outside ASCII reached the terminal";
+  for (std::string_view term : {"xterm-256color", "screen", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    PtyOptions plain_locale;
+    plain_locale.environment = {"TERM=" + std::string(term), "LANG=C", "LC_ALL=C"};
+    Start(plain_locale);
+    EXPECT_TRUE(session_->WaitForText(1, 1, "┌─┐ │┼│ └─┘ e@ Sale")) << session_->TextFrom(1);
+    for (unsigned char byte : session_->output()) {
+      ASSERT_LT(byte, 0x80) << "a byte outside ASCII reached the terminal";
+    }
+    // Shift Out and Shift In are how screen and tmux enter the line set.
+    EXPECT_EQ(StrayControls(session_->output(), Shifts::kAllowed), "");
   }
-  EXPECT_EQ(StrayControls(session_->output()), "");
+}
+
+// Their terminfo entries pad the VT100's strings with delays ($<5>), which
+// are for tputs: sent raw, they were strewn over the screen.
+TEST_F(TerminalTest, NoTerminfoPaddingReachesTheScreen) {
+  for (std::string_view term : {"vt100", "vt220"}) {
+    SCOPED_TRACE(term);
+    Start(OnTerminal(term));
+    ASSERT_TRUE(session_->WaitUntil(
+        [&] { return session_->ScreenContains("S A L E S   R E G I S T E R"); }));
+    session_->Type("1");
+    ASSERT_TRUE(session_->WaitUntil(
+        [&] { return !session_->ScreenContains("S A L E S   R E G I S T E R"); }));
+    session_->Settle(milliseconds(300));
+    EXPECT_FALSE(session_->ScreenContains("$<")) << "shown";
+    session_->Type("q");
+    const std::optional<int> status = session_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(session_->output().find("$<"), std::string::npos) << "sent";
+    ExpectTerminalRestored(*session_);
+  }
 }
 
 }  // namespace
