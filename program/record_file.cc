@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "console/file_errors.h"
 
@@ -31,6 +32,11 @@ void IgnoreFileSizeSignal() {
     return true;
   }();
   (void)ignored;
+}
+
+RecordWriteFault& WriteFault() {
+  static RecordWriteFault fault;
+  return fault;
 }
 
 // A new file's name lives in its folder: flush that too, so a power cut does
@@ -68,6 +74,20 @@ int OpenOrCreate(const std::filesystem::path& path) {
   (void)::fchmod(fd, kOwnerOnly);
   FlushFolderOf(path);
   return fd;
+}
+
+// What stands in a record file's place when it is not a plain file: a
+// device would take every write and keep nothing (or give back zeros), a
+// named pipe would hand the records to whoever reads it. Empty for a plain
+// file.
+std::string_view NotARecordFile(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) return {};
+  if (S_ISCHR(status.st_mode)) return "a character device, not a plain file";
+  if (S_ISBLK(status.st_mode)) return "a block device, not a plain file";
+  if (S_ISFIFO(status.st_mode)) return "a named pipe, not a plain file";
+  if (S_ISSOCK(status.st_mode)) return "a socket, not a plain file";
+  return "not a plain file";
 }
 
 bool IsLink(const std::filesystem::path& path) {
@@ -140,6 +160,11 @@ RecordFile::RecordFile(Console& console, const RecordFormat& format)
     const int error = errno;
     console_.FatalStop(OpenFailure(error, path), OpenFailureCause(error, path));
   }
+  // Only a plain file keeps what is written to it.
+  if (const std::string_view what = NotARecordFile(fd_); !what.empty()) {
+    ::close(std::exchange(fd_, -1));
+    console_.FatalStop("Bad file mode", FileCause(path, what));
+  }
 }
 
 RecordFile::~RecordFile() {
@@ -189,7 +214,8 @@ void RecordFile::WriteRecord(int number) {
     if (got < 0) Fail(errno);
     old_bytes.resize(static_cast<std::size_t>(got));
   }
-  int error = WriteAt(fd_, buffer_, offset);
+  int error = WriteFault() ? WriteFault()(format_.name) : 0;
+  if (error == 0) error = WriteAt(fd_, buffer_, offset);
   if (error == 0 && format_.flushed) error = Flush(fd_);
   if (error == 0) return;
   if (regular) {
@@ -199,6 +225,8 @@ void RecordFile::WriteRecord(int number) {
   }
   Fail(error);
 }
+
+void SetRecordWriteFault(RecordWriteFault fault) { WriteFault() = std::move(fault); }
 
 void RecordFile::SetField(Field field, std::string_view text) {
   tillbok::SetField(buffer_, field, text);

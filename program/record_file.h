@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,10 +50,11 @@ inline constexpr std::string_view kLinkInPlace = "Path/File access error";
 // folder, with a buffer of one record. Every failure ends the program through
 // FatalStop: "Bad record number" for a number below 1, kLinkInPlace for a
 // symbolic link in the file's place (never followed: nothing is read, written
-// or created where it points), otherwise the message of the failing call's
-// error number ("Disk full", "Permission denied", ...); the file, its folder
-// and the system's error are told after the end. At most one is open: the
-// program keeps it in `Program::record_file`.
+// or created where it points), "Bad file mode" for a device, named pipe or
+// socket in its place (which would not keep the records), otherwise the message of the failing
+// call's error number ("Disk full", "Permission denied", ...); the file, its folder and the
+// system's error are told after the end. At most one is open: the program keeps it in
+// `Program::record_file`.
 class RecordFile {
  public:
   // Opens the file for reading and writing, creating it empty and owner-only
@@ -96,6 +98,13 @@ class RecordFile {
   std::string buffer_;
   std::string scan_;
 };
+
+// For tests of a disk that fails: while set, called before every record
+// write with the file's name; a non-zero error number fails that write as
+// the disk would (ENOSPC for a full disk), before any byte of it is written.
+// Unset in the register.
+using RecordWriteFault = std::function<int(std::string_view file_name)>;
+void SetRecordWriteFault(RecordWriteFault fault);
 
 // A text set into a field of a record held as bytes, and read back.
 void SetField(std::string& record, Field field, std::string_view text);

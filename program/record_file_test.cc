@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -284,6 +286,42 @@ TEST(RecordFileFaultTest, EachFaultStopsWithItsMessageAndKeepsWhatIsStored) {
     }
     EXPECT_EQ(FilesIn(outside), (std::map<std::string, std::string>{{"KEPT.REC", "ABCDEFGHIJ"}}))
         << c.name;
+  }
+}
+
+// Only a plain file keeps records: a device in a record file's place (which
+// would swallow every write, or read back zeros for ever) or a named pipe is
+// refused as it is opened, before anything is read or written.
+TEST(RecordFileFaultTest, DeviceOrPipeInItsPlaceIsABadFileMode) {
+  const struct {
+    const char* name;
+    mode_t kind;
+    dev_t device;
+    std::string_view cause_end;
+  } kCases[] = {
+      {"a named pipe", S_IFIFO | 0600, 0, "a named pipe, not a plain file"},
+      {"the null device", S_IFCHR | 0600, makedev(1, 3), "a character device, not a plain file"},
+      {"the zero device", S_IFCHR | 0600, makedev(1, 5), "a character device, not a plain file"},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    const fs::path file = test.dir.path() / "SMALL.REC";
+    if (::mknod(file.c_str(), c.kind, c.device) != 0) {
+      std::printf("skipped %s: this user may not make device nodes\n", c.name);
+      continue;
+    }
+    std::string cause;
+    const std::string message = FatalMessage(
+        test.program,
+        [&] {
+          RecordFile& opened = test.program.record_file.emplace(test.program.console, kSmallFile);
+          opened.SetBuffer("vwxyz");
+          opened.WriteRecord(1);
+        },
+        &cause);
+    EXPECT_EQ(message, "Bad file mode") << c.name;
+    EXPECT_TRUE(cause.ends_with(c.cause_end)) << c.name << ": " << cause;
+    EXPECT_FALSE(test.program.record_file.has_value()) << c.name;
   }
 }
 

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -76,20 +75,24 @@ class SaveFaultTest : public Scenario {
                                            "DAYTOTAL.REC"};
 };
 
-// A device node that refuses every write as a full disk does (/dev/full).
-void FullDiskAt(const fs::path& file) {
-  fs::remove(file);
-  ASSERT_EQ(::mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0) << file;
-}
+// While alive, every write of the named record file fails as on a full disk.
+class FullDiskAt {
+ public:
+  explicit FullDiskAt(std::string_view name) {
+    SetRecordWriteFault([name](std::string_view file) { return file == name ? ENOSPC : 0; });
+  }
+  ~FullDiskAt() { SetRecordWriteFault(nullptr); }
+  FullDiskAt(const FullDiskAt&) = delete;
+  FullDiskAt& operator=(const FullDiskAt&) = delete;
+};
 
 TEST_F(SaveFaultTest, DiskFullAtEachFileOfASaveStopsAndKeepsWhatWasWrittenBefore) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making a full-disk device node needs root";
   // The files of a save in their order; an exempt sale ("E") writes all four.
   for (std::size_t failing = 0; failing < std::size(kFiles); ++failing) {
     SCOPED_TRACE(kFiles[failing]);
     ResetFiles();
     const std::vector<std::string> before = Stored();
-    FullDiskAt(File(kFiles[failing]));
+    const FullDiskAt full(kFiles[failing]);
     Script script = SaleThen("E");
     script.Type("S").KeyAfterTheReport();
     EXPECT_EQ(Run(std::move(script)), kExitFatal);
