@@ -307,19 +307,24 @@ void Console::Break() {
 void Console::CloseAndEnd(std::string report, std::string cause) {
   screen_.LineEnd();
   screen_.WriteText("Hit any key to return to system");
-  Present();
-  // A keyboard that has gone gives no key to wait for: the end is at once.
-  if (!device_.Disconnected()) {
-    device_.Delay(kClosingDelay);
-    device_.DiscardKeys();
-    while (!device_.Disconnected()) {
-      Present();
-      if (!device_.TakeKey().empty()) break;
-      device_.WaitForInput(std::nullopt);
+  try {
+    Present();
+    // A keyboard that has gone gives no key to wait for: the end is at once.
+    if (!device_.Disconnected()) {
+      device_.Delay(kClosingDelay);
+      device_.DiscardKeys();
+      while (!device_.Disconnected()) {
+        Present();
+        if (!device_.TakeKey().empty()) break;
+        device_.WaitForInput(std::nullopt);
+      }
     }
+    screen_.LineEnd();
+    Present();
+  } catch (const ProgramEnd&) {
+    // The window was made too small and the user left from the request to
+    // enlarge it: that is the key waited for, and this end still stands.
   }
-  screen_.LineEnd();
-  Present();
   throw ProgramEnd{kExitFatal, std::move(report), std::move(cause)};
 }
 

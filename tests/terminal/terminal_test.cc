@@ -642,6 +642,28 @@ TEST_F(TerminalTest, SmallWindowRequestSaysHowToLeaveAndQOrCtrlCLeaves) {
   }
 }
 
+// Leaving from the request while a fatal stop waits for its key is that key:
+// the stop's status and report stand.
+TEST_F(TerminalTest, QuitFromTheSmallWindowRequestDuringAFatalStopKeepsItsReport) {
+  Start();
+  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+  session_->Settle(milliseconds(300));
+  std::filesystem::remove(shop_.path() / kOpeningImage);
+  ASSERT_TRUE(session_->WaitUntil([&] {
+    return session_->ScreenContains("Hit any key to return to system");
+  })) << session_->TextFrom(1);
+  session_->Resize(24, 80);
+  ASSERT_TRUE(session_->WaitUntil([&] {
+    return session_->TextFrom(2).starts_with("Press Q to quit the register.");
+  })) << session_->TextFrom(1);
+  session_->Type("Q");
+  const std::optional<int> status = session_->WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  ExpectTerminalRestored(*session_);
+  EXPECT_NE(session_->output().find("tillbok: File not found"), std::string::npos) << "not told";
+}
+
 TEST_F(TerminalTest, TerminalThatReportsNoSizeIsTakenForOneBigEnough) {
   PtyOptions no_size;
   no_size.reports_size = false;
