@@ -2,6 +2,7 @@
 
 #include "console/picture.h"
 #include "entry/alteration.h"
+#include "records/running_totals.h"
 #include "records/sale_view.h"
 
 namespace tillbok {
@@ -19,7 +20,7 @@ void ShowStoredSale(Program& program) {
   WriteStoredSale(console, sale, LineEnd::kNo);
   console.PrintNumberAt(23, 15, FormatUsing("#,###,###.##", sale.SubTotal));
   console.PrintNumberAt(23, 39, FormatUsing("###,###.##", sale.SalesTax));
-  console.PrintNumberAt(23, 63, FormatUsing(kAmountPicture, sale.GrandTotal));
+  PrintAmountWithinRow(console, 23, 63, FormatUsing(kAmountPicture, sale.GrandTotal));
 }
 
 }  // namespace
@@ -28,8 +29,8 @@ void AlterationSetUp(Program& program) {
   Console& console = program.console;
   State& state = program.state;
   // The running totals leave the sale out until it is stored again.
-  state.DaySalesTotal -= state.SaleBuffer.GrandTotal;
-  state.WorkTaxTotal -= state.SaleBuffer.SalesTax;
+  state.DaySalesTotal -= CountedAmount(state.SaleBuffer.GrandTotal);
+  state.WorkTaxTotal -= CountedAmount(state.SaleBuffer.SalesTax);
   ShowStoredSale(program);
   console.SetColour(3, 0);
   console.PrintNumberAt(6, 36, FormatUsing(kAmountPicture, state.DaySalesTotal));
@@ -39,8 +40,8 @@ void AlterationSetUp(Program& program) {
 
 Step RestoreAlteredTotals(Program& program) {
   State& state = program.state;
-  state.DaySalesTotal += state.SaleBuffer.GrandTotal;
-  state.WorkTaxTotal += state.SaleBuffer.SalesTax;
+  state.DaySalesTotal += CountedAmount(state.SaleBuffer.GrandTotal);
+  state.WorkTaxTotal += CountedAmount(state.SaleBuffer.SalesTax);
   return Step::kEntrySetUp;
 }
 

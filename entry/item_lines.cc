@@ -4,6 +4,7 @@
 #include "console/picture.h"
 #include "console/typed_entry.h"
 #include "entry/form_pass.h"
+#include "records/sale_view.h"
 
 namespace tillbok {
 
@@ -23,7 +24,8 @@ void RedisplayItems(Program& program) {
   for (int line = 0; line < kItemLines; ++line) {
     const std::string& text = form.ItemText[line];
     console.PrintAt(RowOf(line), kTextColumn, text.empty() ? std::string(kTextWidth, ' ') : text);
-    console.PrintNumberAt(RowOf(line), 63, FormatUsing(kPricePicture, form.ItemPrice[line]));
+    PrintAmountWithinRow(console, RowOf(line), 63,
+                         FormatUsing(kPricePicture, form.ItemPrice[line]));
   }
 }
 
@@ -69,7 +71,7 @@ void AskPrice(Program& program, int line) {
   console.SetColour(1, 1);
   console.PrintAt(row, 62, std::string(14, ' '));
   console.SetColour(15, 1);
-  console.PrintNumberAt(row, 63, FormatUsing(kPricePicture, price));
+  PrintAmountWithinRow(console, row, 63, FormatUsing(kPricePicture, price));
 }
 
 // The list of a first pass ends at an empty line: this line's price and the
@@ -142,7 +144,7 @@ void ShowTotals(Program& program) {
     console.PrintNumberAt(23, 39, FormatUsing("###,###.##", form.SalesTax));
   }
   console.SetColour(15, 1);
-  console.PrintNumberAt(23, 64, FormatUsing("#,###,###.##", form.GrandTotal));
+  PrintAmountWithinRow(console, 23, 64, FormatUsing("#,###,###.##", form.GrandTotal));
 }
 
 }  // namespace tillbok

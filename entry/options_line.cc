@@ -49,6 +49,12 @@ void Row4Notice(Program& program, std::string_view notice) {
       4, 28, program.state.EntryMode == "C" ? "  ALTERATION SCREEN   " : "     ENTER SCREEN     ");
 }
 
+// What the clerk is told when SaveSale stores nothing; each fits the
+// banner's 22 columns.
+std::string_view RefusalNotice(SaveOutcome outcome) {
+  return outcome == SaveOutcome::kFileFull ? " FULL: SALE NOT SAVED " : " TOO LARGE: REDO SALE ";
+}
+
 void ShowInstructions(Console& console) {
   console.SetColour(14, 1);
   console.PrintAt(7, 5,
@@ -107,14 +113,15 @@ Step OptionsLine(Program& program) {
         continue;
       case Option::kSaveAndPrint:
       case Option::kSave: {
-        if (alteration) state.AlteredSale = 0;
-        const bool print = state.OptionKey == "P";
-        if (SaveSale(program, print) == SaveOutcome::kFileFull) {
-          // Nothing was stored: the clerk may still leave with M or Q.
-          Row4Notice(program, " FULL: SALE NOT SAVED ");
-          continue;
+        const SaveOutcome outcome = SaveSale(program, state.OptionKey == "P");
+        if (outcome == SaveOutcome::kSaved) {
+          if (alteration) state.AlteredSale = 0;
+          return alteration ? Step::kMainMenu : Step::kEntrySetUp;
         }
-        return alteration ? Step::kMainMenu : Step::kEntrySetUp;
+        // Nothing was stored and the sale stays as it is, still an
+        // alteration if it was one: the clerk may redo it or leave.
+        Row4Notice(program, RefusalNotice(outcome));
+        continue;
       }
       case Option::kRedo:
         if (!alteration) return Redo(program);

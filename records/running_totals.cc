@@ -7,6 +7,7 @@
 #include "console/picture.h"
 #include "program/record_io.h"
 #include "program/sales_record.h"
+#include "records/sale_view.h"
 
 namespace tillbok {
 
@@ -29,6 +30,8 @@ void WriteExemptTotal(Program& program) {
 }
 
 }  // namespace
+
+double CountedAmount(double stored) { return std::isfinite(stored) ? stored : 0; }
 
 void ReadDayTotals(Program& program) {
   using namespace day_totals_fields;
@@ -63,14 +66,16 @@ void UpdateExemptTotal(Program& program, double sub_total, double sales_tax) {
   if (state.EntryMode != kAlteration) {
     if (sales_tax == 0) change = sub_total;
   } else {
-    // The record buffer still holds the sale as stored.
+    // The record buffer still holds the sale as stored. A NaN or infinite
+    // tax is not 0: such a sale never went into the exempt total.
     const SalesRecord& old = state.SaleBuffer;
+    const double old_sub_total = CountedAmount(old.SubTotal);
     if (old.SalesTax != 0) {
       if (sales_tax == 0) change = sub_total;
     } else if (sales_tax != 0) {
-      change = -old.SubTotal;
-    } else if (sub_total != old.SubTotal) {
-      change = sub_total - old.SubTotal;
+      change = -old_sub_total;
+    } else if (sub_total != old_sub_total) {
+      change = sub_total - old_sub_total;
     }
   }
   if (!change) return;
@@ -102,7 +107,8 @@ void ShowLastSaved(Program& program) {
   console.PrintAt(10, 42, " Last Saved: Sale #");
   console.SetColour(15, 1);
   console.PrintAt(10, 61, IntegerText(static_cast<std::int16_t>(program.state.LastSavedSale)));
-  console.PrintNumberAt(10, 66, FormatUsing("$#,###,###.##", program.state.LastSavedAmount));
+  PrintAmountWithinRow(console, 10, 66,
+                       FormatUsing("$#,###,###.##", program.state.LastSavedAmount));
 }
 
 }  // namespace tillbok

@@ -43,6 +43,11 @@ static_assert(FieldsFillRecord(kAll, kLastSavedLength));
 inline constexpr RecordFormat kLastSavedFile{"LASTDOLL.REC", kLastSavedLength,
                                              last_saved_fields::kAll};
 
+// What a stored sale's amount counts for in the running totals: itself, or 0
+// when it is not a finite number (a damaged record, or one stored before
+// such sales were refused), so the totals stay finite.
+double CountedAmount(double stored);
+
 // Each operation opens its file (closing any other), reads or writes record 1
 // and closes it. A count outside -32768..32767 in a file ends the program
 // with "Overflow"; disk failures end it as the record file layer says.
@@ -57,8 +62,9 @@ void UpdateDayTotals(Program& program, double grand_total, double sales_tax);
 void ReadExemptTotal(Program& program);
 // Adjusts ExemptTotal for the sale being saved, which is exempt when its tax
 // is exactly 0; under alteration (EntryMode "C") against the amounts of the
-// sale as stored, which the record buffer (SaleBuffer) holds until the save.
-// Writes and rereads EXEMPT1.REC only when the case calls for it.
+// sale as stored, which the record buffer (SaleBuffer) holds until the save
+// (its SubTotal as CountedAmount gives it). Writes and rereads EXEMPT1.REC only when the case calls
+// for it.
 void UpdateExemptTotal(Program& program, double sub_total, double sales_tax);
 
 // Writes LastSavedAmount with CurrentSale under alteration, else

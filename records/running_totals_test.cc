@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "program/sales_record.h"
 #include "records/sales_file.h"
@@ -87,6 +88,8 @@ TEST(RunningTotalsTest, ExemptTotalFollowsTheTableAndIsWrittenOnlyWhereItSays) {
   // The stored total differs from the one in memory, and its blanks are
   // marked, so a write shows in the file.
   const std::string stored = EncodeReal(100) + "####";
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   static const struct {
     const char* name;
     const char* entry_mode;
@@ -107,6 +110,11 @@ TEST(RunningTotalsTest, ExemptTotalFollowsTheTableAndIsWrittenOnlyWhereItSays) {
       {"exempt, same subtotal", "C", 10, 0, 10, 0, 50, false},
       {"exempt, lower subtotal", "C", 10, 0, 8, 0, 48, true},
       {"exempt, higher subtotal", "C", 10, 0, 12, 0, 52, true},
+      // A damaged record's infinite subtotal counts as 0.
+      {"exempt of an infinite subtotal becomes taxed", "C", kInf, 0, 12, 0.96, 50, true},
+      {"exempt of an infinite subtotal stays exempt", "C", kInf, 0, 12, 0, 62, true},
+      {"exempt of a NaN subtotal, now 0", "C", kNaN, 0, 0, 0, 50, false},
+      {"taxed at NaN becomes exempt", "C", 10, kNaN, 12, 0, 62, true},
   };
   for (const auto& c : kCases) {
     TestProgram test;

@@ -18,9 +18,17 @@ struct AmountPicture {
 inline constexpr AmountPicture kSaleAmount{"$#,###,###.##", 19};
 inline constexpr AmountPicture kSaleTax{"$###,###.##", 17};
 
-// The value in its picture at row, column, written over blanks in the
-// current colours as wide as the picture's widest text (but no further than
-// column 80), so no digit of a wider amount written there before is left.
+// A FormatUsing result at row, column, cut at column 80. Uncut, a number
+// wider than the rest of its row (one with a three-digit exponent) would wrap
+// onto the next row, and a line end after it on row 23 would scroll the
+// screen.
+void PrintAmountWithinRow(Console& console, int row, int column, std::string_view formatted,
+                          LineEnd line_end = LineEnd::kNo);
+
+// The value in its picture at row, column, within the row, written over
+// blanks in the current colours as wide as the picture's widest text (but no
+// further than column 80), so no digit of a wider amount written there
+// before is left.
 void WriteAmountAt(Console& console, int row, int column, const AmountPicture& amount, double value,
                    LineEnd line_end);
 

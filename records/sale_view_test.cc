@@ -50,11 +50,14 @@ TEST(SaleViewTest, AmountIsWrittenOverItsWidestWidthUpToColumn80Only) {
   static const struct {
     int row, column;
     AmountPicture amount;
+    double value;
     std::string_view written;  // from the column to the first cell left alone
   } kCases[] = {
-      {23, 14, kSaleAmount, "$        0.50      x"},
-      {23, 38, kSaleTax, "$      0.50      x"},
-      {16, 63, kSaleAmount, "$        0.50     "},
+      {23, 14, kSaleAmount, 0.5, "$        0.50      x"},
+      {23, 38, kSaleTax, 0.5, "$      0.50      x"},
+      {16, 63, kSaleAmount, 0.5, "$        0.50     "},
+      // "$% 10000000.00D+293" is one character wider than the rest of the row.
+      {23, 63, kSaleAmount, 1e300, "$% 10000000.00D+29"},
   };
   for (const auto& c : kCases) {
     TestProgram test;
@@ -62,7 +65,7 @@ TEST(SaleViewTest, AmountIsWrittenOverItsWidestWidthUpToColumn80Only) {
     console.SetColour(0, 7);
     for (int row = 1; row <= 24; ++row) console.PrintAt(row, 1, std::string(kColumns, 'x'));
     console.SetColour(15, 1);
-    WriteAmountAt(console, c.row, c.column, c.amount, 0.5, LineEnd::kNo);
+    WriteAmountAt(console, c.row, c.column, c.amount, c.value, LineEnd::kYes);
     const TextScreen& screen = console.screen();
     const int length = static_cast<int>(c.written.size());
     EXPECT_EQ(screen.TextAt(c.row, c.column, length), c.written) << c.amount.picture;
@@ -73,6 +76,8 @@ TEST(SaleViewTest, AmountIsWrittenOverItsWidestWidthUpToColumn80Only) {
     }
     EXPECT_EQ(screen.TextAt(c.row + 1, 1, kColumns), std::string(kColumns, 'x'))
         << "nothing wraps onto the next row";
+    EXPECT_EQ(screen.TextAt(1, 1, kColumns), std::string(kColumns, 'x')) << "nothing scrolls";
+    EXPECT_EQ(screen.row(), c.row + 1) << "the line end goes down one row";
   }
 }
 

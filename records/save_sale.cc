@@ -1,6 +1,7 @@
 #include "records/save_sale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "console/signal_hold.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr std::string_view kAlteration = "C";
 // Records read at a time by the scan: one read instead of hundreds.
 constexpr int kScanBlock = 512;
+
+bool AmountsAreFinite(const SalesRecord& sale) {
+  return std::isfinite(sale.SubTotal) && std::isfinite(sale.SalesTax) &&
+         std::isfinite(sale.GrandTotal);
+}
 
 // Writes the form's sale as record `number`.
 void StoreSale(Program& program, int number) {
@@ -47,6 +53,8 @@ SaveOutcome SaveSale(Program& program, bool print) {
   State& state = program.state;
   const SalesRecord& sale = state.EntryForm;
   const bool alteration = state.EntryMode == kAlteration;
+  // An infinite or NaN amount would make the running totals so for good.
+  if (!AmountsAreFinite(sale)) return SaveOutcome::kAmountNotFinite;
   // A new sale's number is the first free one; with none free, nothing may
   // be touched, so it is looked for before anything is written.
   std::optional<int> number = alteration ? state.CurrentSale : FindFreeSale(program);

@@ -11,6 +11,9 @@ enum class SaveOutcome {
   kSaved,
   // Sales 1 to 9999 are all stored: nothing was written or changed.
   kFileFull,
+  // SubTotal, SalesTax or GrandTotal is not a finite number (prices whose
+  // sum is too large for a double): nothing was written or changed.
+  kAmountNotFinite,
 };
 
 // Stores the sale on the entry form (State::EntryForm) as a new sale, or

@@ -754,5 +754,79 @@ TEST_F(EntryTest, FullSalesFileStoresNothingAndTellsTheClerk) {
   EXPECT_TRUE(ShowsImage("SALES.001")) << "M still leaves from the options line";
 }
 
+TEST_F(EntryTest, SaleWhoseTotalsAreNotFiniteIsNeverSavedUntilRedone) {
+  const char* files[] = {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC"};
+  const auto contents = [&] {
+    std::vector<std::string> bytes;
+    for (const char* file : files) {
+      bytes.push_back(std::filesystem::exists(File(file)) ? ReadBytes(File(file)) : "(none)");
+    }
+    return bytes;
+  };
+  std::vector<std::string> before;
+  std::vector<std::string> after_refusals;
+  std::vector<TextScreen> notices;
+  Script script = FromTheMenu();
+  Answers(script, kCustomer);
+  // Their sum is too large for a double: an infinite subtotal, tax and total.
+  Answers(script, {"BIG", "1E308", "BIGGER", "1E308", ""}).Then([&] { before = contents(); });
+  // S and P are refused; "E" makes the total inf - inf, which is refused too.
+  for (std::string_view keys : {"S", "P", "ES"}) {
+    script.Type(keys)
+        .Then([&] { notices.push_back(device().screen()); })
+        .Wait(PauseLength(3) + ChirpHold());
+  }
+  script.Then([&] { after_refusals = contents(); });
+  // R: Enter keeps the customer and line 1's text, a new price, line 2 crossed out.
+  script.Type("R");
+  Answers(script, {"", "", "", "", "", "", "", "", "5", "X"});
+  for (int line = 3; line <= kItemLines; ++line) Answers(script, {"", ""});
+  script.Type("S");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+
+  ASSERT_EQ(notices.size(), 3u);
+  for (const TextScreen& notice : notices) {
+    EXPECT_EQ(notice.TextAt(4, 28, 22), " TOO LARGE: REDO SALE ");
+    EXPECT_EQ(notice.AttributeAt(4, 28), Attribute(31, 4));
+    EXPECT_EQ(notice.AttributeAt(4, 49), Attribute(31, 4));
+  }
+  EXPECT_EQ(after_refusals, before) << "no file is touched";
+  EXPECT_EQ(device().printed(), "") << "P prints nothing";
+
+  const SalesRecord stored = DecodeSale(ReadBytes(File("SALES.REC")));
+  EXPECT_EQ(ReadBytes(File("SALES.REC")).size(), 647u);
+  EXPECT_EQ(stored.ItemText[0], Padded("BIG", 48));
+  EXPECT_EQ(stored.ItemPrice[0], 5);
+  EXPECT_EQ(stored.ItemPrice[1], 0);
+  EXPECT_EQ(stored.SubTotal, 5);
+  EXPECT_EQ(ReadBytes(File("DAYTOTAL.REC")),
+            Real(stored.GrandTotal) + Count(1) + Real(stored.SalesTax));
+  EXPECT_EQ(Text(6, 16, 3), " 2 ") << "the next sale follows";
+}
+
+TEST_F(EntryTest, AmountsWiderThanTheRestOfTheirRowStopAtColumn80) {
+  TextScreen at_options;
+  Script script = FromTheMenu();
+  Answers(script, kCustomer);
+  Answers(script, {"HUGE", "1E200", ""}).Then([&] { at_options = device().screen(); }).Type("S");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  static const ShownText kAtOptions[] = {
+      {16, 63, "$% 10000000.00D+19"},  // the price, cut at column 80
+      {23, 64, "% 10800000.00D+19"},   // the total
+  };
+  EXPECT_EQ(FirstMismatch(at_options, kAtOptions), "");
+  const std::string image = BuiltImage("SALES.ENT").substr(kImageHeaderBytes);
+  const auto image_text = [&](int row, int length) {
+    std::string text;
+    for (int column = 1; column <= length; ++column) text += image[CellOffset(row, column)];
+    return text;
+  };
+  EXPECT_EQ(at_options.TextAt(17, 1, 4), image_text(17, 4)) << "nothing wraps from the price";
+  EXPECT_EQ(at_options.TextAt(24, 1, 4), image_text(24, 4)) << "nothing wraps from the total";
+  // The next sale's last-saved line, from column 66: cut there too.
+  EXPECT_EQ(Text(10, 66, 15), "$% 10800000.00D");
+  EXPECT_EQ(Text(11, 1, 4), image_text(11, 4)) << "nothing wraps from the last-saved amount";
+}
+
 }  // namespace
 }  // namespace tillbok

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,91 @@ TEST_F(RetrievalTest, AlteredSaleIsTheLastSavedOfTheNextNewSale) {
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
   EXPECT_EQ(Text(10, 42, 37), " Last Saved: Sale # 5   $       64.80");
   EXPECT_EQ(Text(6, 16, 3), " 6 ") << "the count is unchanged";
+}
+
+TEST_F(RetrievalTest, StoredAmountsThatAreNotFiniteNeverEnterTheRunningTotals) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  static const struct {
+    const char* name;
+    double sub_total, sales_tax, grand_total;  // as a damaged record holds them
+    bool refused_first;                        // Enter everywhere and "S" (refused), then "R"
+    bool exempt_now;
+    double exempt_total;  // from 100
+  } kCases[] = {
+      {"infinite tax and total", kInf, kInf, kInf, false, false, 100},
+      {"NaN tax and total, redone after a refused save", kInf, kNaN, kNaN, true, false, 100},
+      {"exempt, infinite subtotal, altered exempt", kInf, 0, kInf, false, true, 125},
+      {"exempt, infinite subtotal, altered taxed", kInf, 0, kInf, false, false, 100},
+  };
+  const SalesRecord adams = Sale("ADAMS", 10);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SalesRecord damaged = Sale("BAKER", 1e308);
+    damaged.ItemText[1] = Padded("MORE", 48);
+    damaged.ItemPrice[1] = 1e308;
+    damaged.SubTotal = c.sub_total;
+    damaged.SalesTax = c.sales_tax;
+    damaged.GrandTotal = c.grand_total;
+    WriteBytes(File("SALES.REC"), EncodeSale(adams) + EncodeSale(damaged));
+    // Totals as they would be without the damaged sale's amounts.
+    WriteBytes(File("DAYTOTAL.REC"), Real(adams.GrandTotal) + Count(2) + Real(adams.SalesTax));
+    WriteBytes(File("EXEMPT1.REC"), Real(100));
+
+    Script script = ToAlteration(2);
+    if (c.refused_first) EnterEverywhere(script).Type("S").Type("R");
+    // Enter at the customer and card fields; new prices on lines 1 and 2.
+    for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
+    script.Type(kEnter).Type("20" + kEnter).Type(kEnter).Type("5" + kEnter);
+    for (int line = 3; line <= kItemLines; ++line) script.Type(kEnter).Type(kEnter);
+    if (c.exempt_now) script.Type("E");
+    script.Type("S");
+    EXPECT_EQ(Run(std::move(script)), std::nullopt);
+
+    EXPECT_TRUE(ShowsImage("SALES.001")) << "the main menu follows";
+    const SalesRecord stored = DecodeSale(StoredSale(2));
+    EXPECT_EQ(stored.SubTotal, 25);
+    EXPECT_EQ(stored.SalesTax == 0, c.exempt_now);
+    EXPECT_EQ(ReadBytes(File("DAYTOTAL.REC")), Real(adams.GrandTotal + stored.GrandTotal) +
+                                                   Count(2) +
+                                                   Real(adams.SalesTax + stored.SalesTax));
+    EXPECT_EQ(ReadBytes(File("EXEMPT1.REC")), Real(c.exempt_total));
+  }
+}
+
+TEST_F(RetrievalTest, AmountsWiderThanTheRestOfTheirRowNeitherWrapNorScroll) {
+  SalesRecord huge = Sale("HUGE", 1e300);  // "$% 10000000.00D+293": to column 81
+  huge.SubTotal = 1e300;
+  huge.SalesTax = 0.08e300;
+  huge.GrandTotal = 1.08e300;
+  Store({huge});
+  TextScreen browsing;
+  TextScreen altering;
+  Script script = ToBrowsing();
+  script.Then([&] { browsing = device().screen(); }).Type("C").Then([&] {
+    altering = device().screen();
+  });
+  EnterEverywhere(script);
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  const struct {
+    const char* name;
+    const TextScreen& screen;
+    const char* image;
+  } kScreens[] = {
+      {"browsing", browsing, "SALES.RET"},
+      {"alteration", altering, "SALES.ALT"},
+      {"alteration at the options line", screen(), "SALES.ALT"},
+  };
+  for (const auto& shown : kScreens) {
+    SCOPED_TRACE(shown.name);
+    EXPECT_EQ(shown.screen.TextAt(2, 4, 11), "CORNER SHOP") << "nothing scrolled";
+    EXPECT_EQ(shown.screen.TextAt(16, 63, 18), "$% 10000000.00D+29");
+    EXPECT_EQ(shown.screen.TextAt(23, 63, 18).substr(1), "% 10800000.00D+29");
+    for (int row : {17, 24}) {
+      EXPECT_EQ(shown.screen.TextAt(row, 1, 4), ImageText(shown.image, row, 1, 4))
+          << "nothing wraps onto row " << row;
+    }
+  }
 }
 
 }  // namespace
