@@ -1,6 +1,7 @@
 // Any bytes as a stored sale: its CSV row reads back as one row of the
-// header's 29 fields, each text the stored one unpadded and in UTF-8, the
-// card number masked as on the receipt.
+// header's 29 fields, each text the stored one unpadded and in UTF-8 (a date
+// that is no real day too), the card number masked as on the receipt, and
+// each after an apostrophe when it begins with a formula's first character.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "owner/csv_text.h"
+#include "owner/sale_date.h"
 #include "owner/sales_csv.h"
 #include "program/sales_record.h"
 #include "records/sale_print.h"
@@ -27,9 +29,17 @@ std::string AsUtf8(std::string_view stored) {
   return text;
 }
 
+// A text as a cell holds it: guarded where a spreadsheet would run it.
+std::string Cell(std::string text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+    return "'" + text;
+  }
+  return text;
+}
+
 std::string TextOf(std::string_view record, Field field) {
-  return AsUtf8(
-      record.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width)));
+  return Cell(AsUtf8(record.substr(static_cast<std::size_t>(field.offset),
+                                   static_cast<std::size_t>(field.width))));
 }
 
 }  // namespace
@@ -59,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string card(record.substr(static_cast<std::size_t>(kCardNumber.offset),
                                        static_cast<std::size_t>(kCardNumber.width)));
-  if (row[10] != AsUtf8(MaskedCardText(card, 4))) __builtin_trap();
+  if (row[10] != Cell(AsUtf8(MaskedCardText(card, 4)))) __builtin_trap();
+  if (StoredDayNumber(record.data() + kSaleDate.offset) == 0 &&
+      row[1] != TextOf(record, kSaleDate)) {
+    __builtin_trap();
+  }
   return 0;
 }

@@ -46,6 +46,11 @@ char* PutEachByte(char* out, std::string_view text) {
   for (const char c : text) quoted |= c == ',' || c == '"';
   if (quoted) *out++ = '"';
   const auto& glyphs = Glyphs();
+  // A byte's glyph begins with the byte itself or with none that starts a
+  // formula: a stored tab or carriage return is written as its glyph.
+  if (!text.empty()) {
+    out = PutFormulaGuard(out, glyphs[static_cast<unsigned char>(text[0])].bytes[0]);
+  }
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (kPlainBytes[byte] || c == ',') {

@@ -15,15 +15,31 @@ namespace tillbok {
 std::string_view Unpadded(std::string_view stored);
 
 // The room PutCsvText needs at `out` for a field of `width` bytes: three
-// bytes of UTF-8 for each character, the quotes around it and the whole
-// blocks it copies at a time.
+// bytes of UTF-8 for each character, the quotes and a formula's apostrophe
+// around it and the whole blocks it copies at a time.
 constexpr std::size_t CsvTextRoom(std::size_t width) { return 3 * width + 32; }
+
+// Whether a spreadsheet would run a cell that begins with the byte `first`
+// as a formula. The one place that decides it: every text cell whose first
+// written byte is one of these is written after an apostrophe, which keeps
+// it a text.
+constexpr bool StartsFormula(char first) {
+  return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' ||
+         first == '\r';
+}
 
 namespace csv_text_detail {
 
 // The field a byte at a time, for the texts that hold more than plain bytes
 // and commas, and those whose blocks would reach past their record.
 char* PutEachByte(char* out, std::string_view text);
+
+// An apostrophe at `out` when the text's first written byte `first`
+// StartsFormula; returns where the text goes.
+inline char* PutFormulaGuard(char* out, char first) {
+  *out = '\'';
+  return out + (StartsFormula(first) ? 1 : 0);
+}
 
 // The low `count` bits, for count below 64.
 constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
@@ -32,14 +48,15 @@ constexpr std::uint64_t LowBits(std::size_t count) { return (std::uint64_t{1} <<
 
 // Writes the text of `field` in `record` as one CSV field at `out` and
 // returns its end: the text Unpadded, its code page 437 characters in UTF-8,
-// quoted when it holds a comma or a quote, its quotes doubled. The glyphs of
-// the control codes are drawn characters, so no line end can come out of a
-// stored text. `Blocks` classifies the bytes a block at a time (16 in
-// Blocks16, 32 in Blocks32); fastest when the record goes on to the
-// field's end rounded up to a whole block. Needs CsvTextRoom(field.width)
-// bytes at `out`; those past the end it returns are left undefined.
-// Inline, so that each field's blocks are worked out where it is known: an
-// export writes every field of up to 9,999 sales.
+// after an apostrophe when it StartsFormula, quoted when it holds a comma or
+// a quote, its quotes doubled. The glyphs of the control codes are drawn
+// characters, so no line end can come out of a stored text. `Blocks`
+// classifies the bytes a block at a time (16 in Blocks16, 32 in Blocks32);
+// fastest when the record goes on to the field's end rounded up to a whole
+// block. Needs CsvTextRoom(field.width) bytes at `out`; those past the end
+// it returns are left undefined. Inline, so that each field's blocks are
+// worked out where it is known: an export writes every field of up to
+// 9,999 sales.
 template <typename Blocks = Blocks16>
 [[gnu::always_inline]] inline char* PutCsvText(char* out, std::string_view record, Field field) {
   using csv_text_detail::LowBits;
@@ -74,6 +91,8 @@ template <typename Blocks = Blocks16>
     return csv_text_detail::PutEachByte(out, std::string_view(text, length));
   }
   if (quoted) *out++ = '"';
+  // Every byte here is printable ASCII, written as it is.
+  out = csv_text_detail::PutFormulaGuard(out, text[0]);
   for (std::size_t block = 0; block < blocks; ++block) {
     std::memcpy(out + block * kBlockBytes, text + block * kBlockBytes, kBlockBytes);
   }

@@ -49,11 +49,49 @@ TEST(CsvTextTest, FieldsAsTheRegisterStoresThem) {
   }
 }
 
+// A spreadsheet runs a cell that begins with =, +, - or @ as a formula: such
+// a text goes after an apostrophe, inside the quotes where it needs them.
+// Judged by what is written first, so a leading blank, or a stored tab or
+// carriage return (written as its glyph), leaves the text as it is. Each
+// in a record, 16 or 32 bytes at a time, and at the record's end, a byte
+// at a time.
+TEST(CsvTextTest, TextsThatStartAFormulaGoAfterAnApostrophe) {
+  static const struct {
+    std::string stored;
+    std::string field;
+  } kCases[] = {
+      {"=SUM(A1:A9)", "'=SUM(A1:A9)"},
+      {"+46 8 555 0101", "'+46 8 555 0101"},
+      {"-1234", "'-1234"},
+      {"@HOME", "'@HOME"},
+      {"=1,2", "\"'=1,2\""},
+      {"=\"X\"", "\"'=\"\"X\"\"\""},
+      {"-CAF\x82", "'-CAF\xC3\xA9"},
+      {"\t=1", "\xE2\x97\x8B=1"},
+      {"\r=1", "\xE2\x99\xAA=1"},
+      {" =1", " =1"},
+      {"A-B", "A-B"},
+      {"'=1", "'=1"},
+      {"=", "'="},
+  };
+  for (const auto& c : kCases) {
+    const std::string stored = c.stored + std::string(24 - c.stored.size(), ' ');
+    const std::string in_record = stored + std::string(8, 'Z');
+    EXPECT_EQ(Put(in_record, {0, 24}), c.field) << c.stored;
+#ifdef TILLBOK_WIDE_BLOCKS
+    if (ProcessorHasAvx2()) {
+      EXPECT_EQ(Put<Blocks32>(in_record, {0, 24}), c.field) << c.stored;
+    }
+#endif
+    EXPECT_EQ(Put(stored, {0, 24}), c.field) << c.stored << ", at the record's end";
+  }
+}
+
 // Random texts in fields of every width, inside a record and at its end,
 // where the blocks would reach past it, 16 bytes at a time and, where the
 // processor can, 32.
 TEST(CsvTextTest, BlocksAgreeWithTheByteAtATimeWay) {
-  static const std::string kBytes("  \0AZ~,\"\x1F\x7F\x82\xFF", 12);
+  static const std::string kBytes("  \0AZ~,\"\x1F\x7F\x82\xFF=-\t", 15);
   std::mt19937 random(20260214);
   std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
   std::uniform_int_distribution<int> text_length(0, 48);

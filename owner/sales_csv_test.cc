@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -167,6 +168,60 @@ TEST(SalesCsvTest, ThreeSalesReadBackAsStored) {
       EXPECT_EQ(rows[row][column], expected[row][column])
           << "row " << row << ", " << expected[0][column];
     }
+  }
+}
+
+// Every text taken from a record that a spreadsheet would run as a formula
+// goes after an apostrophe, whichever its column; the amounts (a refund's
+// minus sign) and a card number masked from its first character stay as
+// they are.
+TEST(SalesCsvTest, TextsThatStartAFormulaAreGuardedInEveryTextColumn) {
+  SalesRecord refund = SampleSale();
+  refund.CustomerName = "=HYPERLINK(\"X\")";
+  refund.Address = "+1 MAIN STREET";
+  refund.City = "-SPRINGFIELD";
+  refund.State = "@IL";
+  refund.Zip = "-1234";  // a text field like the others, though it looks like a number
+  refund.Phone = "+46 8 555 0101";
+  refund.CardType = "=VISA";
+  refund.ItemText = {"-5% OFF, RETURNED", "A-B HINGE"};
+  refund.ItemPrice = {-12.5};
+  refund.SubTotal = refund.GrandTotal = -12.5;
+  refund.SalesTax = 0;
+  SalesRecord odd = CashSale("=1+1");
+  odd.CustomerName = " =1";
+  odd.CardNumber = "+123";  // too short to be masked at all
+
+  SalesFolder folder(EncodeSale(refund) + EncodeSale(odd));
+  const Rows rows = ReadCsv(folder.Export());
+  ASSERT_EQ(rows.size(), 3u);
+  static const struct {
+    std::size_t row;
+    const char* column;
+    const char* field;
+  } kCases[] = {
+      {1, "Name", "'=HYPERLINK(\"X\")"},
+      {1, "Address", "'+1 MAIN STREET"},
+      {1, "City", "'-SPRINGFIELD"},
+      {1, "State", "'@IL"},
+      {1, "Zip", "'-1234"},
+      {1, "Phone", "'+46 8 555 0101"},
+      {1, "Card type", "'=VISA"},
+      {1, "Card number", "XXXX XXXX XXXX 1111"},
+      {1, "Item 1", "'-5% OFF, RETURNED"},
+      {1, "Price 1", "-12.50"},
+      {1, "Item 2", "A-B HINGE"},
+      {1, "Subtotal", "-12.50"},
+      {1, "Total", "-12.50"},
+      {2, "Date", "'=1+1"},
+      {2, "Name", " =1"},
+      {2, "Card number", "'+123"},
+  };
+  for (const auto& c : kCases) {
+    const auto column = std::find(rows[0].begin(), rows[0].end(), c.column);
+    ASSERT_NE(column, rows[0].end()) << c.column;
+    EXPECT_EQ(rows[c.row][static_cast<std::size_t>(column - rows[0].begin())], c.field)
+        << "sale " << c.row << ", " << c.column;
   }
 }
 
