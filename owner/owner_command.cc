@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <exception>
 #include <optional>
 #include <string>
@@ -65,16 +67,34 @@ bool SameFolder(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
+// The files the register opens in the folder it is started in besides its
+// record files: its printer, and its screen images, which it takes from
+// that folder once INITIAL.000 is there (as an export under that name
+// would make it). Names compare byte for byte, as the file system does.
+constexpr std::string_view kPrinterName = "LPT1";
+constexpr std::string_view kScreenImageNames[] = {
+    "INITIAL.000", "SALES.001", "SALES.002", "TAX.000",  "COMPANY.000", "SALES.ENT", "SALES.ALT",
+    "SALES.RET",   "SALES.NAM", "SALES.NM2", "DATE.000", "DATE.001",    "DATA.001",  "DATA.002",
+    "DATA.003",    "DATA.004",  "DATA.005",  "DATA.006", "DATA.007",    "DATA.008",  "DATA.009",
+    "DATA.010",    "DATA.011",  "DATA.012",  "DATA.013", "DATA.014",    "DATA.015",  "DATA.016",
+    "DATA.017",    "DATA.018",  "DATA.019",  "DATA.020", "DATA.021",    "DATA.022",  "DATA.023",
+};
+
 // An export goes nowhere the register keeps its own files: never onto a
-// record file's name, and in the shop folder onto nothing but a new name or
-// an earlier export (a .csv file), which keeps LPT1 and the screen images.
+// record file's name, in the shop folder onto nothing but a new name or an
+// earlier export (a .csv file), and, since the register may be started in
+// any folder, nowhere onto the name of its printer or a screen image.
 void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_view shown) {
-  if (IsRecordFileName(file.name())) {
-    throw ToolError(std::string(shown) + ": the name of a record file; not written");
+  const auto refuse = [&](std::string_view why) {
+    throw ToolError(std::string(shown) + ": " + std::string(why));
+  };
+  if (IsRecordFileName(file.name())) refuse("the name of a record file; not written");
+  if (file.replaces() && !EndsInCsv(file.name()) && SameFolder(file.folder(), shop_folder)) {
+    refuse("a file of the register's; not replaced");
   }
-  if (!SameFolder(file.folder(), shop_folder)) return;
-  if (file.name() == "LPT1" || (file.replaces() && !EndsInCsv(file.name()))) {
-    throw ToolError(std::string(shown) + ": a file of the register's; not replaced");
+  if (file.name() == kPrinterName) refuse("the name of the printer; not written");
+  if (std::ranges::find(kScreenImageNames, file.name()) != std::end(kScreenImageNames)) {
+    refuse("the name of a screen image; not written");
   }
 }
 

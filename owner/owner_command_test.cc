@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "owner/shop_files.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
@@ -168,6 +170,60 @@ TEST(OwnerCommandTest, ExportNeverWritesThroughALinkOrOverTheRegistersFiles) {
       RunWords({"export", (shop.path() / "sales.CSV").string()}, shop.path());
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(ReadCsv(ReadBytes(shop.path() / "sales.CSV")).size(), 4u);
+}
+
+// Wherever the export would write, there already or not, the names the
+// register opens in the folder it is started in are refused and nothing is
+// written: the record files, the printer and every screen image the build
+// makes (one for each screens/NAME.txt). Names are the file system's, byte
+// for byte, so names only like them are written.
+TEST(OwnerCommandTest, ExportRefusesTheRegistersNamesInAnyFolder) {
+  std::vector<std::pair<std::string, std::string>> names;  // and what each names
+  for (const ShopFile& file : kShopFiles) {
+    names.emplace_back(file.format->name, "the name of a record file");
+  }
+  names.emplace_back("LPT1", "the name of the printer");
+  const fs::path screens = fs::path(__FILE__).parent_path().parent_path() / "screens";
+  ASSERT_TRUE(fs::exists(screens / "INITIAL.000.txt")) << screens;
+  for (const auto& entry : fs::directory_iterator(screens)) {
+    const std::string source = entry.path().filename().string();
+    if (!source.ends_with(".txt") || source == "CMakeLists.txt") continue;
+    names.emplace_back(source.substr(0, source.size() - 4), "the name of a screen image");
+  }
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  TempDir elsewhere;
+  for (const auto& [name, names_what] : names) {
+    for (const fs::path& folder : {shop.path(), elsewhere.path()}) {
+      const bool in_shop = folder == shop.path();
+      for (const bool there : {false, true}) {
+        const fs::path file = folder / name;
+        if (!there && in_shop && name == "SALES.REC") continue;  // then it is no shop
+        if (there && !fs::exists(file)) WriteBytes(file, "the register's own");
+        if (!there) fs::remove(file);
+        const std::string what = file.string() + (there ? ", there" : ", not there");
+        const std::string why = there && in_shop && !name.ends_with(".REC")
+                                    ? "a file of the register's; not replaced"
+                                    : names_what + "; not written";
+        const auto shop_before = FolderSnapshot(shop.path());
+        const auto elsewhere_before = FolderSnapshot(elsewhere.path());
+        const CommandResult result = RunWords({"export", file.string()}, shop.path());
+        EXPECT_EQ(result.status, 1) << what;
+        EXPECT_EQ(result.out, "") << what;
+        EXPECT_EQ(result.err, "tillbok export: " + file.string() + ": " + why + "\n") << what;
+        EXPECT_EQ(FolderSnapshot(shop.path()), shop_before) << what;
+        EXPECT_EQ(FolderSnapshot(elsewhere.path()), elsewhere_before) << what;
+      }
+    }
+  }
+  for (const char* name : {"initial.000", "lpt1", "Sales.rec", "DATA.000", "DATA.024"}) {
+    for (const fs::path& folder : {shop.path(), elsewhere.path()}) {
+      const fs::path file = folder / name;
+      const CommandResult result = RunWords({"export", file.string()}, shop.path());
+      EXPECT_EQ(result.status, 0) << file << ": " << result.err;
+      EXPECT_EQ(ReadCsv(ReadBytes(file)).size(), 4u) << file;
+    }
+  }
 }
 
 }  // namespace
