@@ -25,7 +25,9 @@ enum class SaveOutcome {
 SaveOutcome SaveSale(Program& program, bool print);
 
 // The lowest-numbered free record of SALES.REC among 1 to 9999, reading every
-// stored sale on the way; none when all are in use.
+// stored sale on the way; none when all are in use. A last record the file
+// holds only part of (a write cut off) is free, whatever its bytes, so the
+// next sale is written there whole.
 std::optional<int> FindFreeSale(Program& program);
 
 }  // namespace tillbok

@@ -828,5 +828,19 @@ TEST_F(EntryTest, AmountsWiderThanTheRestOfTheirRowStopAtColumn80) {
   EXPECT_EQ(Text(11, 1, 4), image_text(11, 4)) << "nothing wraps from the last-saved amount";
 }
 
+TEST_F(EntryTest, TornLastRecordIsWhereTheNextSaleIsStoredWhole) {
+  // A write cut off after 100 bytes of sale 3: its SaleDate's first six
+  // characters are there, the rest reads as zeros.
+  const std::string torn = EncodeSale(StoredCashSale()).substr(0, 100);
+  WriteBytes(File("SALES.REC"), StoredSales(2) + torn);
+  WriteBytes(File("DAYTOTAL.REC"), Real(31.86) + Count(2) + Real(2.36));
+  Script script = FromTheMenu();
+  Answers(script, kCashSale).Type("S");
+  EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  EXPECT_EQ(ReadBytes(File("SALES.REC")), StoredSales(3));
+  EXPECT_EQ(ReadBytes(File("DAYTOTAL.REC")).substr(12, 5), Count(3));
+  EXPECT_EQ(Text(6, 16, 3), " 4 ") << "the next sale";
+}
+
 }  // namespace
 }  // namespace tillbok
