@@ -1,7 +1,9 @@
 #include "owner/backup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -12,13 +14,17 @@
 
 #include "console/folder_lock.h"
 #include "owner/file_access.h"
+#include "owner/restore_marker.h"
 #include "owner/shop_files.h"
 
 namespace tillbok {
 namespace {
 
-constexpr mode_t kOwnerOnlyFolder = S_IRWXU;
 constexpr mode_t kOwnerOnlyFile = S_IRUSR | S_IWUSR;
+// A backup's folder while its copies are made.
+constexpr std::string_view kPartialPrefix = "partial-";
+constexpr std::string_view kReplacedPrefix = "replaced-";
+constexpr std::string_view kNothingChanged = "; nothing was changed";
 
 std::optional<FolderLock> TakeLock(const std::filesystem::path& shop) {
   try {
@@ -47,46 +53,40 @@ std::string Shown(const std::filesystem::path& folder, std::string_view name) {
   return (folder / name).string();
 }
 
-struct NewFolder {
-  std::string name;
-  FileHandle handle;
+// The last name of a path as given, "x" for "a/x/" too.
+std::string LastName(const std::filesystem::path& path) {
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return std::filesystem::path(text).filename().string();
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Numbers the steps that change the disk and asks the test's fault at each.
+class Steps {
+ public:
+  explicit Steps(const StepFault& fault) : fault_(fault) {}
+  // Throws ToolError naming `what` when the fault fails this step.
+  void Next(std::string_view what) {
+    ++count_;
+    if (!fault_) return;
+    if (const int error = fault_(count_)) ThrowError(what, error);
+  }
+
+ private:
+  const StepFault& fault_;
+  int count_ = 0;
 };
 
-// A new owner-only folder `base` in `parent`, or `base`-2, -3 ... when a
-// second one is made within the same second.
-NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
-                     const std::string& base) {
-  for (int n = 1; n <= 9; ++n) {
-    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) != 0) {
-      if (errno == EEXIST) continue;
-      ThrowError(Shown(shown_parent, name), errno);
-    }
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) ThrowError(Shown(shown_parent, name), errno);
-    NewFolder folder{name, FileHandle(fd)};
-    // The umask may have taken the owner's bits.
-    if (::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(Shown(shown_parent, name), errno);
-    return folder;
-  }
-  throw ToolError(Shown(shown_parent, base) + ": exists already");
-}
-
-// A file written afresh into `folder` with `mode`, flushed to disk.
-void WriteCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-               const std::string& shown) {
-  const FileHandle file = CreateNewFile(folder, name);
-  WriteAll(file.get(), bytes, shown);
-  if (::fchmod(file.get(), mode) != 0) ThrowError(shown, errno);
-  FlushToDisk(file.get(), shown);
-}
-
-// Reads a copy back; throws unless it holds exactly `bytes` with `mode`.
-void CheckCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-               const std::string& shown) {
-  const StoredFile copy = ReadStoredFile(folder, name);
-  if (!copy.present || copy.bytes != bytes) throw ToolError(shown + ": reads back different");
-  if (copy.mode != mode) throw ToolError(shown + ": its mode reads back different");
+// Renames `name` from one open folder to the other, never over anything,
+// and flushes both.
+void Move(Steps& steps, int from, int to, const std::string& name, const std::string& shown) {
+  steps.Next(shown);
+  if (const int error = RenameNoReplace(from, name, to, name)) ThrowError(shown, error);
+  FlushToDisk(to, shown);
+  FlushToDisk(from, shown);
 }
 
 // Removes the files named and then the folder, unless dismissed: what a
@@ -104,6 +104,7 @@ class Cleanup {
   Cleanup& operator=(const Cleanup&) = delete;
 
   void Add(const std::string& name) { files_.push_back(name); }
+  void Renamed(std::string folder_name) { folder_name_ = std::move(folder_name); }
   void Dismiss() { dismissed_ = true; }
 
  private:
@@ -119,10 +120,218 @@ struct Held {
   StoredFile file;
 };
 
+// The renames of a restore as its note records them. Either way starts
+// from wherever a run of either was cut off: where each file is tells what
+// is left to do with it, since a rename never replaces anything.
+class RestoreRun {
+ public:
+  RestoreRun(int shop, const std::filesystem::path& shown, const RestoreMarker& marker,
+             Steps& steps)
+      : shop_(shop), shown_(shown), marker_(marker), steps_(steps) {}
+
+  // Moves what is left of the shop's files aside and the backup's in,
+  // checks these against `held` and removes the note.
+  void Finish(const std::vector<Held>& held) {
+    const FileHandle replaced = Folder(marker_.replaced);
+    for (const std::string& name : marker_.moved) {
+      if (!IsPresent(replaced.get(), name, InReplaced(name))) {
+        Move(steps_, shop_, replaced.get(), name, Shown(shown_, name));
+      }
+    }
+    const FileHandle staging = Folder(marker_.staging);
+    for (const Held& file : held) {
+      const std::string staged = Shown(shown_ / marker_.staging, file.name);
+      if (!IsPresent(staging.get(), file.name, staged)) {
+        if (IsPresent(shop_, file.name, Shown(shown_, file.name))) continue;  // in place
+        // Its copy went with its folder: made again.
+        steps_.Next(staged);
+        WriteCopy(staging.get(), file.name, file.file.bytes, kOwnerOnlyFile, staged);
+        CheckCopy(staging.get(), file.name, file.file.bytes, kOwnerOnlyFile, staged);
+        FlushToDisk(staging.get(), staged);
+      }
+      Move(steps_, staging.get(), shop_, file.name, Shown(shown_, file.name));
+    }
+    for (const Held& file : held) {
+      CheckCopy(shop_, file.name, file.file.bytes, kOwnerOnlyFile, Shown(shown_, file.name));
+    }
+    RemoveFolder(marker_.staging);
+    EndNote();
+    // Nothing was replaced: no folder to keep.
+    if (marker_.moved.empty()) ::unlinkat(shop_, marker_.replaced.c_str(), AT_REMOVEDIR);
+  }
+
+  // Moves the backup's files out and the shop's own back, then removes both
+  // folders and the note.
+  void Undo() {
+    const FileHandle staging = Folder(marker_.staging);
+    const FileHandle replaced = Folder(marker_.replaced);
+    for (const std::string& name : marker_.placed) {
+      const bool own_in_place =
+          Contains(marker_.moved, name) && !IsPresent(replaced.get(), name, InReplaced(name));
+      if (!own_in_place && IsPresent(shop_, name, Shown(shown_, name))) {
+        Move(steps_, shop_, staging.get(), name, Shown(shown_, name));
+      }
+    }
+    for (const std::string& name : marker_.moved) {
+      if (IsPresent(replaced.get(), name, InReplaced(name))) {
+        Move(steps_, replaced.get(), shop_, name, Shown(shown_, name));
+      } else if (!IsPresent(shop_, name, Shown(shown_, name))) {
+        throw ToolError(Shown(shown_, name) + ": neither here nor in " + marker_.replaced);
+      }
+    }
+    // The staging folder holds copies of the backup alone.
+    for (const std::string& name : marker_.placed) {
+      if (::unlinkat(staging.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+        ThrowError(Shown(shown_ / marker_.staging, name), errno);
+      }
+    }
+    RemoveFolder(marker_.staging);
+    EndNote();
+    // Kept until the note is gone, as the note's way back names it; left
+    // empty should this fail.
+    ::unlinkat(shop_, marker_.replaced.c_str(), AT_REMOVEDIR);
+  }
+
+ private:
+  std::string InReplaced(const std::string& name) const {
+    return Shown(shown_ / marker_.replaced, name);
+  }
+  // One of the restore's folders, made again when a run took it away.
+  FileHandle Folder(const std::string& name) const {
+    FileHandle folder = OpenOrMakeFolder(shop_, name, Shown(shown_, name));
+    FlushToDisk(shop_, shown_.string());
+    return folder;
+  }
+  void RemoveFolder(const std::string& name) const {
+    if (::unlinkat(shop_, name.c_str(), AT_REMOVEDIR) != 0) ThrowError(Shown(shown_, name), errno);
+    FlushToDisk(shop_, shown_.string());
+  }
+  void EndNote() {
+    const std::string shown = Shown(shown_, kRestoreMarkerName);
+    steps_.Next(shown);
+    RemoveRestoreMarker(shop_, shown);
+  }
+
+  int shop_;
+  const std::filesystem::path& shown_;
+  const RestoreMarker& marker_;
+  Steps& steps_;
+};
+
+// Every record file of the backup, each a whole number of records.
+std::vector<Held> ReadBackup(int backup_folder, const std::filesystem::path& backup) {
+  std::vector<Held> held;
+  for (const ShopFile& file : kShopFiles) {
+    const std::string name(file.format->name);
+    StoredFile stored;
+    try {
+      stored = ReadStoredFile(backup_folder, name);
+    } catch (const ToolError& failure) {
+      throw ToolError(backup.string() + "/" + failure.what() + std::string(kNothingChanged));
+    }
+    if (!stored.present) continue;
+    if (const auto problem = SizeProblem(file, stored.bytes.size())) {
+      throw ToolError(Shown(backup, name) + ": " + *problem + std::string(kNothingChanged));
+    }
+    held.push_back({name, std::move(stored)});
+  }
+  if (held.empty()) {
+    throw ToolError(backup.string() + ": no record files in it" + std::string(kNothingChanged));
+  }
+  return held;
+}
+
+std::vector<std::string> Names(const std::vector<Held>& held) {
+  std::vector<std::string> names;
+  for (const Held& file : held) names.push_back(file.name);
+  return names;
+}
+
+// The shop's record files, links included.
+std::vector<std::string> PresentFiles(int shop_folder, const std::filesystem::path& shop) {
+  std::vector<std::string> present;
+  for (const ShopFile& file : kShopFiles) {
+    const std::string name(file.format->name);
+    try {
+      if (IsPresent(shop_folder, name, Shown(shop, name))) present.push_back(name);
+    } catch (const ToolError& failure) {
+      throw ToolError(failure.what() + std::string(kNothingChanged));
+    }
+  }
+  return present;
+}
+
+// A replaced folder of this very shop holds what the shop had before a
+// restore, which may be less than it has now: going back to it is whole.
+bool IsReplacedFolderOf(int backup_folder, const std::filesystem::path& backup, int shop_folder) {
+  if (!LastName(backup).starts_with(kReplacedPrefix)) return false;
+  const FileHandle parent(::openat(backup_folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return parent.get() >= 0 && SameFile(parent.get(), shop_folder);
+}
+
+// Refuses a backup that would take a record file the shop has away.
+void RequireEveryFile(const std::vector<Held>& held, const std::vector<std::string>& present,
+                      int backup_folder, const std::filesystem::path& backup, int shop_folder) {
+  if (IsReplacedFolderOf(backup_folder, backup, shop_folder)) return;
+  std::string lacking;
+  for (const ShopFile& file : kShopFiles) {
+    const std::string name(file.format->name);
+    if (file.scratch || !Contains(present, name) || Contains(Names(held), name)) continue;
+    lacking += (lacking.empty() ? "" : ", ") + name;
+  }
+  if (!lacking.empty()) {
+    throw ToolError(backup.string() + ": holds no " + lacking + ", which the shop has" +
+                    std::string(kNothingChanged));
+  }
+}
+
+RestoreDone Finished(const std::filesystem::path& shop, const RestoreMarker& marker) {
+  RestoreDone done;
+  done.restored = marker.placed;
+  if (!marker.moved.empty()) {
+    done.replaced_folder = shop / marker.replaced;
+    done.replaced = marker.moved;
+  }
+  return done;
+}
+
+// With the note of a cut-off restore in the shop: finishes or undoes it, as
+// `backup` is the one it names or its replaced folder.
+RestoreDone GoOn(int shop_folder, const std::filesystem::path& shop, int backup_folder,
+                 const std::filesystem::path& backup, const RestoreMarker& marker, Steps& steps) {
+  const std::string notice = CutOffNotice(marker, shop);
+  RestoreRun run(shop_folder, shop, marker, steps);
+  const FileHandle replaced(::openat(shop_folder, marker.replaced.c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const bool undoing = replaced.get() >= 0 && SameFile(replaced.get(), backup_folder);
+  const FileHandle named(::open(marker.backup.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!undoing && (named.get() < 0 || !SameFile(named.get(), backup_folder))) {
+    throw ToolError(notice);
+  }
+  try {
+    if (undoing) {
+      run.Undo();
+      RestoreDone done;
+      done.restored = marker.moved;
+      done.undone = marker.backup;
+      return done;
+    }
+    const std::vector<Held> held = ReadBackup(backup_folder, backup);
+    if (Names(held) != marker.placed) {
+      throw ToolError(backup.string() + ": holds other record files than when it began");
+    }
+    run.Finish(held);
+  } catch (const std::exception& failure) {
+    throw ToolError(failure.what() + std::string("; ") + notice);
+  }
+  return Finished(shop, marker);
+}
+
 }  // namespace
 
 BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path& into,
-                  std::chrono::system_clock::time_point now) {
+                  std::chrono::system_clock::time_point now, const StepFault& fault) {
+  Steps steps(fault);
   const FolderLock lock = LockShop(shop);
   const FileHandle shop_folder = OpenFolder(shop, true);
   std::vector<Held> held;
@@ -134,134 +343,114 @@ BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path
   if (held.empty()) throw ToolError("no record files in this folder: nothing to back up");
 
   const FileHandle target = OpenFolder(into, true);
-  NewFolder backup = MakeFolder(target.get(), into, "tillbok-" + Stamp(now));
-  const std::filesystem::path backup_path = into / backup.name;
+  const std::string name = "tillbok-" + Stamp(now);
+  NewFolder backup = MakeFolder(target.get(), into, std::string(kPartialPrefix) + name);
+  const std::filesystem::path partial_path = into / backup.name;
   Cleanup cleanup(target.get(), backup.name, backup.handle.get());
-  BackupDone done{backup_path, {}};
+  BackupDone done;
   for (const Held& file : held) {
+    const std::string shown = Shown(partial_path, file.name);
     cleanup.Add(file.name);
-    WriteCopy(backup.handle.get(), file.name, file.file.bytes, file.file.mode & 0777,
-              Shown(backup_path, file.name));
+    steps.Next(shown);
+    WriteCopy(backup.handle.get(), file.name, file.file.bytes, file.file.mode & 0777, shown);
     done.files.push_back(file.name);
   }
-  FlushToDisk(backup.handle.get(), backup_path.string());
-  FlushToDisk(target.get(), into.string());
+  FlushToDisk(backup.handle.get(), partial_path.string());
   for (const Held& file : held) {
     CheckCopy(backup.handle.get(), file.name, file.file.bytes, file.file.mode & 0777,
-              Shown(backup_path, file.name));
+              Shown(partial_path, file.name));
     if (ReadStoredFile(shop_folder.get(), file.name).bytes != file.file.bytes) {
       throw ToolError(file.name + ": changed while it was copied");
     }
   }
+
+  // Whole and on disk: now it may look like a backup.
+  steps.Next(Shown(into, name));
+  for (int n = 1; done.folder.empty(); ++n) {
+    const std::string final_name = n == 1 ? name : name + "-" + std::to_string(n);
+    const int error = RenameNoReplace(target.get(), backup.name, target.get(), final_name);
+    if (error == 0) {
+      cleanup.Renamed(final_name);
+      done.folder = into / final_name;
+    } else if (error != EEXIST) {
+      ThrowError(Shown(into, final_name), error);
+    } else if (n == 9) {
+      throw ToolError(Shown(into, name) + ": exists already");
+    }
+  }
+  FlushToDisk(target.get(), into.string());
   cleanup.Dismiss();
   return done;
 }
 
 RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::path& backup,
-                    std::chrono::system_clock::time_point now) {
+                    std::chrono::system_clock::time_point now, const StepFault& fault) {
+  Steps steps(fault);
   const FolderLock lock = LockShop(shop);
   const FileHandle shop_folder = OpenFolder(shop, true);
   const FileHandle backup_folder = OpenFolder(backup, false);
-  std::vector<Held> held;
-  for (const ShopFile& file : kShopFiles) {
-    const std::string name(file.format->name);
-    StoredFile stored;
-    try {
-      stored = ReadStoredFile(backup_folder.get(), name);
-    } catch (const ToolError& failure) {
-      throw ToolError(backup.string() + "/" + failure.what() + "; nothing was changed");
-    }
-    if (!stored.present) continue;
-    if (const auto problem = SizeProblem(file, stored.bytes.size())) {
-      throw ToolError(Shown(backup, name) + ": " + *problem + "; nothing was changed");
-    }
-    held.push_back({name, std::move(stored)});
+  if (const std::optional<RestoreMarker> marker = ReadRestoreMarker(shop_folder.get())) {
+    return GoOn(shop_folder.get(), shop, backup_folder.get(), backup, *marker, steps);
   }
-  if (held.empty()) {
-    throw ToolError(backup.string() + ": no record files in it; nothing was changed");
+  if (LastName(backup).starts_with(std::string(kPartialPrefix) + "tillbok-")) {
+    throw ToolError(backup.string() + ": a backup cut off before it was whole" +
+                    std::string(kNothingChanged));
+  }
+  const std::vector<Held> held = ReadBackup(backup_folder.get(), backup);
+  const std::vector<std::string> present = PresentFiles(shop_folder.get(), shop);
+  RequireEveryFile(held, present, backup_folder.get(), backup, shop_folder.get());
+  std::error_code error;
+  const std::filesystem::path named = std::filesystem::absolute(backup, error);
+  if (error || named.string().find('\n') != std::string::npos) {
+    throw ToolError(backup.string() + ": cannot be named in the restore's note" +
+                    std::string(kNothingChanged));
   }
 
   // The copies are made whole beside the shop's files first, so that the
-  // files change places only by renaming.
+  // files change places only by renaming, and the note says what goes where
+  // before the first rename.
   const std::string stamp = Stamp(now);
-  NewFolder staging = MakeFolder(shop_folder.get(), shop, "restoring-" + stamp);
-  Cleanup staged(shop_folder.get(), staging.name, staging.handle.get());
-  for (const Held& file : held) {
-    staged.Add(file.name);
-    const std::string shown = Shown(shop / staging.name, file.name);
-    WriteCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
-    CheckCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
+  RestoreMarker marker{named, "", "", present, Names(held)};
+  try {
+    NewFolder staging = MakeFolder(shop_folder.get(), shop, "restoring-" + stamp);
+    Cleanup staged(shop_folder.get(), staging.name, staging.handle.get());
+    for (const Held& file : held) {
+      const std::string shown = Shown(shop / staging.name, file.name);
+      staged.Add(file.name);
+      steps.Next(shown);
+      WriteCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
+      CheckCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
+    }
+    FlushToDisk(staging.handle.get(), staging.name);
+    NewFolder replaced = MakeFolder(shop_folder.get(), shop, std::string(kReplacedPrefix) + stamp);
+    Cleanup made(shop_folder.get(), replaced.name, replaced.handle.get());
+    FlushToDisk(shop_folder.get(), shop.string());
+    marker.staging = staging.name;
+    marker.replaced = replaced.name;
+    steps.Next(Shown(shop, kRestoreMarkerName));
+    WriteRestoreMarker(shop, marker);
+    staged.Dismiss();
+    made.Dismiss();
+  } catch (const ToolError& failure) {
+    throw ToolError(failure.what() + std::string(kNothingChanged));
   }
-  FlushToDisk(staging.handle.get(), staging.name);
 
-  RestoreDone done;
-  std::vector<std::string> present;
-  for (const ShopFile& file : kShopFiles) {
-    const std::string name(file.format->name);
-    struct stat status;
-    if (::fstatat(shop_folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      present.push_back(name);
-    } else if (const int error = errno; error != ENOENT) {
-      throw ToolError(Shown(shop, name) + ": " + ErrorText(error) + "; nothing was changed");
-    }
+  // From here a failure is undone by the note's own undoing; when that
+  // fails too the note stays, naming the ways out.
+  RestoreRun run(shop_folder.get(), shop, marker, steps);
+  std::string failure;
+  try {
+    run.Finish(held);
+    return Finished(shop, marker);
+  } catch (const std::exception& cut) {
+    failure = cut.what();
   }
-  std::optional<NewFolder> replaced;
-  if (!present.empty()) replaced = MakeFolder(shop_folder.get(), shop, "replaced-" + stamp);
-
-  // Renames that go wrong are undone in reverse, so that a failure leaves
-  // the shop as it was.
-  std::vector<std::string> moved;
-  std::vector<std::string> placed;
-  const auto undo = [&] {
-    bool undone = true;
-    for (const std::string& name : placed) {
-      undone &=
-          ::renameat(shop_folder.get(), name.c_str(), staging.handle.get(), name.c_str()) == 0;
-    }
-    for (const std::string& name : moved) {
-      undone &=
-          ::renameat(replaced->handle.get(), name.c_str(), shop_folder.get(), name.c_str()) == 0;
-    }
-    if (undone && replaced) ::unlinkat(shop_folder.get(), replaced->name.c_str(), AT_REMOVEDIR);
-    return undone;
-  };
-  const auto rename_or_undo = [&](int from, int to, const std::string& name,
-                                  std::vector<std::string>& renamed) {
-    if (::renameat(from, name.c_str(), to, name.c_str()) == 0) {
-      renamed.push_back(name);
-      return;
-    }
-    const int error = errno;
-    std::string outcome = "; nothing was changed";
-    if (!undo()) {
-      outcome = replaced ? "; the shop's own files are in " + replaced->name
-                         : "; the restore is half done";
-    }
-    throw ToolError(Shown(shop, name) + ": " + ErrorText(error) + outcome);
-  };
-  for (const std::string& name : present) {
-    rename_or_undo(shop_folder.get(), replaced->handle.get(), name, moved);
+  try {
+    run.Undo();
+  } catch (const std::exception&) {
+    throw ToolError(failure + "; " + CutOffNotice(marker, shop));
   }
-  for (const Held& file : held) {
-    rename_or_undo(staging.handle.get(), shop_folder.get(), file.name, placed);
-  }
-  if (replaced) {
-    FlushToDisk(replaced->handle.get(), replaced->name);
-    done.replaced_folder = shop / replaced->name;
-    done.replaced = present;
-  }
-  FlushToDisk(shop_folder.get(), shop.string());
-  // The staging folder is empty now and goes.
-  staged.Dismiss();
-  ::unlinkat(shop_folder.get(), staging.name.c_str(), AT_REMOVEDIR);
-  FlushToDisk(shop_folder.get(), shop.string());
-
-  for (const Held& file : held) {
-    CheckCopy(shop_folder.get(), file.name, file.file.bytes, kOwnerOnlyFile,
-              Shown(shop, file.name));
-    done.restored.push_back(file.name);
-  }
-  return done;
+  throw ToolError(failure + std::string(kNothingChanged));
 }
 
 }  // namespace tillbok

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace tillbok {
 // to disk, with its folder, and read back against what it should hold before
 // they return; a failure throws ToolError.
 
+// For tests: asked before each step that copies a file, renames one or
+// writes or removes the restore's note, with the step's number from 1; a
+// nonzero error number fails that step as the system call would.
+using StepFault = std::function<int(int step)>;
+
 struct BackupDone {
   std::filesystem::path folder;
   std::vector<std::string> files;
@@ -20,9 +26,11 @@ struct BackupDone {
 
 // Copies the record files of `shop` (those present, with their modes) into
 // a new folder `into`/tillbok-YYYY-MM-DD-HHMMSS, mode 0700, named by `now`
-// in local time. A backup that fails is removed again.
+// in local time. The copies are made in `into`/partial-tillbok-... and the
+// folder gets its name only once every one is on disk and read back, so a
+// backup cut off part-way never looks whole. One that fails is removed.
 BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path& into,
-                  std::chrono::system_clock::time_point now);
+                  std::chrono::system_clock::time_point now, const StepFault& fault = {});
 
 struct RestoreDone {
   std::vector<std::string> restored;
@@ -30,14 +38,25 @@ struct RestoreDone {
   // were; no folder when there were none.
   std::filesystem::path replaced_folder;
   std::vector<std::string> replaced;
+  // For the undoing of a cut-off restore: the backup it was from (and
+  // `restored` the shop's own files, back in place).
+  std::filesystem::path undone;
 };
 
 // Puts the record files of `backup` in place of those in `shop`, mode 0600.
 // First every file of the backup must be a whole number of records and
-// readable, or nothing changes. The shop's own record files (all of them:
-// the shop ends up holding exactly the backup's) move into a new folder
-// replaced-YYYY-MM-DD-HHMMSS in `shop`.
+// readable, and the backup must hold every record file the shop has (a
+// search's TEMP.REC aside), or nothing changes; a partial-tillbok-... folder
+// is refused. The shop's own record files (all of them: the shop ends up
+// holding exactly the backup's) move into a new folder
+// replaced-YYYY-MM-DD-HHMMSS in `shop`. From the first rename to the last
+// the restore's note (restore_marker.h) is in the shop; a failure puts the
+// shop's files back, or leaves the note when even that fails.
+//
+// With the note there, only two restores run: from the backup it names,
+// which finishes that restore wherever it was cut off, or from its replaced
+// folder, which undoes it. Anything else is refused with CutOffNotice.
 RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::path& backup,
-                    std::chrono::system_clock::time_point now);
+                    std::chrono::system_clock::time_point now, const StepFault& fault = {});
 
 }  // namespace tillbok

@@ -197,6 +197,36 @@ TEST_F(BackupTest, RestoreOfADamagedBackupChangesNothing) {
   }
 }
 
+TEST_F(BackupTest, RestoreRefusesABackupWithoutAFileTheShopHasYetGoesBackToLess) {
+  const fs::path whole = BackUp(shop.path(), backups.path(), {}).folder;
+  const fs::path lacking = BackUp(shop.path(), backups.path(), {}).folder;
+  fs::remove(lacking / "TAX.REC");
+  fs::remove(lacking / "CONAME.REC");
+  const auto before = FolderSnapshot(shop.path());
+  const CommandResult refused = RunWords({"restore", lacking.string()}, shop.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tillbok restore: " + lacking.string() +
+                             ": holds no TAX.REC, CONAME.REC, which the shop has; nothing was "
+                             "changed\n");
+  EXPECT_EQ(FolderSnapshot(shop.path()), before);
+
+  // A shop before its first settings takes a whole backup, and its replaced
+  // folder, lacking what the backup brought, takes it back as it was.
+  TempDir fresh;
+  WriteBytes(fresh.path() / "SALES.REC", "");
+  ::chmod((fresh.path() / "SALES.REC").c_str(), 0600);
+  const auto fresh_before = FolderSnapshot(fresh.path());
+  const RestoreDone done = Restore(fresh.path(), whole, {});
+  ASSERT_FALSE(done.replaced_folder.empty());
+  const CommandResult back = RunWords({"restore", done.replaced_folder.string()}, fresh.path());
+  ASSERT_EQ(back.status, 0) << back.err;
+  std::map<std::string, std::string> after;
+  for (const auto& [name, content] : FolderSnapshot(fresh.path())) {
+    if (!name.starts_with("replaced-")) after[name] = content;
+  }
+  EXPECT_EQ(after, fresh_before);
+}
+
 TEST_F(BackupTest, RestoreRefusedWhileARegisterRunsOrFromALinkedFolder) {
   const fs::path backup = BackUp(shop.path(), backups.path(), {}).folder;
   const fs::path linked = backups.path() / "latest";

@@ -1,6 +1,7 @@
 #include "owner/file_access.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -109,6 +110,92 @@ void WriteAll(int fd, std::string_view bytes, std::string_view what) {
 void FlushToDisk(int fd, std::string_view what) {
   // EINVAL: a file system that cannot flush holds nothing back to flush.
   if (::fsync(fd) != 0 && errno != EINVAL) ThrowError(what, errno);
+}
+
+bool SameFile(int a, int b) {
+  struct stat first;
+  struct stat second;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool IsPresent(int folder, std::string_view name, std::string_view what) {
+  const std::string file(name);
+  struct stat status;
+  if (::fstatat(folder, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (errno != ENOENT) ThrowError(what, errno);
+  return false;
+}
+
+int RenameNoReplace(int from_folder, std::string_view from, int to_folder, std::string_view to) {
+  const std::string old_name(from);
+  const std::string new_name(to);
+  if (::renameat2(from_folder, old_name.c_str(), to_folder, new_name.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return 0;
+  }
+  if (errno != EINVAL) return errno;
+  // A file system that cannot refuse by itself: look first. The folders are
+  // the lock holder's alone, so nothing comes between.
+  struct stat status;
+  if (::fstatat(to_folder, new_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(from_folder, old_name.c_str(), to_folder, new_name.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+constexpr mode_t kOwnerOnlyFolder = S_IRWXU;
+
+std::string Shown(const std::filesystem::path& folder, std::string_view name) {
+  return (folder / name).string();
+}
+
+}  // namespace
+
+NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
+                     const std::string& base) {
+  for (int n = 1; n <= 9; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) != 0) {
+      if (errno == EEXIST) continue;
+      ThrowError(Shown(shown_parent, name), errno);
+    }
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) ThrowError(Shown(shown_parent, name), errno);
+    NewFolder folder{name, FileHandle(fd)};
+    // The umask may have taken the owner's bits.
+    if (::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(Shown(shown_parent, name), errno);
+    return folder;
+  }
+  throw ToolError(Shown(shown_parent, base) + ": exists already");
+}
+
+FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown) {
+  const bool made = ::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) == 0;
+  if (!made && errno != EEXIST) ThrowError(shown, errno);
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) ThrowError(shown, errno);
+  FileHandle folder(fd);
+  if (made && ::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(shown, errno);
+  return folder;
+}
+
+void WriteCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+               std::string_view shown) {
+  const FileHandle file = CreateNewFile(folder, name);
+  WriteAll(file.get(), bytes, shown);
+  if (::fchmod(file.get(), mode) != 0) ThrowError(shown, errno);
+  FlushToDisk(file.get(), shown);
+}
+
+void CheckCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+               std::string_view shown) {
+  const StoredFile copy = ReadStoredFile(folder, name);
+  if (!copy.present || copy.bytes != bytes) {
+    throw ToolError(std::string(shown) + ": reads back different");
+  }
+  if (copy.mode != mode) throw ToolError(std::string(shown) + ": its mode reads back different");
 }
 
 }  // namespace tillbok

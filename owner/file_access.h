@@ -70,4 +70,37 @@ void WriteAll(int fd, std::string_view bytes, std::string_view what);
 // Flushes a file's bytes, or a folder's names, to the disk.
 void FlushToDisk(int fd, std::string_view what);
 
+// True when the two open files or folders are one.
+bool SameFile(int a, int b);
+
+// True when anything, a link included, has `name` in the open folder.
+// Throws ToolError naming `what` when that cannot be told.
+bool IsPresent(int folder, std::string_view name, std::string_view what);
+
+// Renames `from` in one open folder to `to` in another, never over anything
+// already there: 0, or the error number (EEXIST when `to` is taken).
+int RenameNoReplace(int from_folder, std::string_view from, int to_folder, std::string_view to);
+
+// A new owner-only folder in `parent`, open.
+struct NewFolder {
+  std::string name;
+  FileHandle handle;
+};
+// Makes folder `base` in `parent`, or `base`-2, -3 ... up to -9 when the
+// name is taken (two made within one second). `shown_parent` names `parent`
+// in messages. Throws ToolError.
+NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
+                     const std::string& base);
+// Opens folder `name` of `parent`, never through a link, making it
+// owner-only first when it is not there. Throws ToolError naming `shown`.
+FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown);
+
+// Writes file `name` afresh into the open folder with `mode` and flushes it.
+void WriteCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+               std::string_view shown);
+// Reads file `name` back; throws ToolError unless it holds exactly `bytes`
+// with `mode`.
+void CheckCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+               std::string_view shown);
+
 }  // namespace tillbok

@@ -9,11 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "console/folder_lock.h"
 #include "owner/backup.h"
 #include "owner/file_access.h"
 #include "owner/replacing_file.h"
+#include "owner/restore_marker.h"
 #include "owner/sale_date.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
@@ -196,9 +199,33 @@ int Backup(const Job& job) {
   return 0;
 }
 
+// A restore cut off in the shop folder leaves part of each set there, so
+// every word but the restore that mends it refuses to start. A restore at
+// work has its note there too, but holds the folder's lock.
+void RefuseCutOffRestore(const std::filesystem::path& shop) {
+  const std::optional<std::string> notice = CutOffRestore(shop);
+  if (!notice) return;
+  const bool at_work = [&] {
+    try {
+      return !FolderLock::Take(shop).has_value();
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }();
+  if (at_work)
+    throw ToolError("a restore is under way in this folder: try again once it has ended");
+  throw ToolError(*notice);
+}
+
 int RestoreBackup(const Job& job) {
   const std::string_view backup = OnlyArgument(job, "the backup folder to restore");
   const RestoreDone done = Restore(job.shop, backup, std::chrono::system_clock::now());
+  if (!done.undone.empty()) {
+    job.out << "the restore from " << done.undone.string() << " is undone";
+    if (!done.restored.empty()) job.out << ": " << Listed(done.restored) << " are back in place";
+    job.out << '\n';
+    return 0;
+  }
   job.out << "restored " << Listed(done.restored) << " from " << backup << '\n';
   if (!done.replaced.empty()) {
     job.out << "the files they replaced, " << Listed(done.replaced) << ", are in "
@@ -254,6 +281,8 @@ int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::os
     if (command.word != word) continue;
     Job job{{arguments.begin() + 2, arguments.end()}, out, err, shop};
     try {
+      // The restore itself tells the one that mends a cut-off restore.
+      if (command.run != RestoreBackup) RefuseCutOffRestore(shop);
       return command.run(job);
     } catch (const UsageError& wrong) {
       err << "tillbok " << word << ": " << wrong.what() << " (usage: tillbok " << command.usage

@@ -15,7 +15,7 @@ const std::array<ShopFile, 7> kShopFiles{{
     {&kTaxFile, 1},
     {&kCompanyNameFile, 1},
     // The register writes only record 1, but reads no further than it needs.
-    {&kSearchNameFile, 0},
+    {&kSearchNameFile, 0, true},
 }};
 
 bool IsRecordFileName(std::string_view name) {

@@ -15,6 +15,9 @@ struct ShopFile {
   const RecordFormat* format;
   // 0: any number.
   int most_records;
+  // Written by the register and never read back (a search's name), so a
+  // backup may lack it where the shop has one.
+  bool scratch = false;
 };
 
 // The register's seven record files, as their own headers define them.
