@@ -7,6 +7,7 @@
 #include "console/folder_lock.h"
 #include "console/terminal_device.h"
 #include "owner/owner_command.h"
+#include "owner/restore_marker.h"
 #include "shell/run_program.h"
 
 namespace {
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
     const std::optional<tillbok::FolderLock> lock = tillbok::FolderLock::Take(".");
     if (!lock) {
       std::fprintf(stderr, "tillbok: a register is already running in this folder\n");
+      return 1;
+    }
+    // A restore cut off part-way leaves part of each set of files: the
+    // register never starts on them, and says which restore mends them.
+    if (const std::optional<std::string> cut_off = tillbok::CutOffRestore(".")) {
+      std::fprintf(stderr, "tillbok: %s\n", cut_off->c_str());
       return 1;
     }
     const auto terminal = tillbok::OpenTerminalDevice(".");

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include "owner/restore_marker.h"
 #include "tests/temp_dir.h"
 #include "tests/terminal/pty_session.h"
 
@@ -30,6 +31,30 @@ TEST(FolderTest, SecondRegisterInTheSameFolderIsRefusedBeforeItTouchesAFile) {
   ASSERT_TRUE(first.WaitForExit().has_value());
   PtySession third(TILLBOK_PROGRAM, shop.path());
   EXPECT_TRUE(third.WaitForText(1, 1, "╔")) << third.TextFrom(1) << "|" << third.TextFrom(2);
+}
+
+// A restore cut off part-way leaves its note: the register refuses to start
+// on the half-restored files, names the restores that mend them, and leaves
+// the terminal and every file as they were.
+TEST(FolderTest, RegisterRefusesAShopWhoseRestoreWasCutOff) {
+  TempDir shop;
+  TempDir backup;
+  CopyFiles(TILLBOK_SCREENS_DIR, shop.path());
+  RestoreMarker marker;
+  marker.backup = backup.path();
+  marker.replaced = "replaced-2026-12-25-120000";
+  marker.staging = "restoring-2026-12-25-120000";
+  marker.moved = {"SALES.REC"};
+  marker.placed = {"SALES.REC"};
+  WriteRestoreMarker(shop.path(), marker);
+  PtySession refused(TILLBOK_PROGRAM, shop.path());
+  const std::optional<int> status = refused.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  EXPECT_TRUE(refused.ScreenContains("a restore from")) << refused.TextFrom(1);
+  EXPECT_TRUE(refused.ScreenContains("tillbok restore")) << refused.TextFrom(1);
+  EXPECT_FALSE(refused.alternate_screen()) << "the terminal is never taken over";
+  EXPECT_FALSE(std::filesystem::exists(shop.path() / "SALES.REC")) << "no record file is made";
 }
 
 }  // namespace
