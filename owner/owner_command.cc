@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +21,7 @@
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
 #include "owner/shop_files.h"
+#include "owner/shop_repair.h"
 #include "program/sales_record.h"
 
 namespace tillbok {
@@ -101,15 +102,6 @@ void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_
   }
 }
 
-// The register makes SALES.REC, empty, on its first run, so a folder without
-// one is not a shop: checking or exporting it would pass over nothing.
-void RequireSalesFile(int shop_folder) {
-  if (OpenStoredFile(shop_folder, kSalesFile.name).get() < 0) {
-    throw ToolError("there is no " + std::string(kSalesFile.name) +
-                    " here (is this the shop folder?)");
-  }
-}
-
 void Note(const Job& job, std::string_view word, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) job.err << "tillbok " << word << ": " << note << '\n';
 }
@@ -186,6 +178,21 @@ int Check(const Job& job) {
   return 1;
 }
 
+int Repair(const Job& job) {
+  if (!job.arguments.empty()) throw UsageError("takes nothing after it");
+  const RepairDone done = RepairShop(job.shop, std::chrono::system_clock::now());
+  for (const std::string& line : done.left_out) job.out << line << '\n';
+  if (done.changes.empty()) {
+    job.out << "nothing to repair: the running totals agree with the stored sales\n";
+    return 0;
+  }
+  for (const std::string& line : done.changes) job.out << line << '\n';
+  if (!done.kept_folder.empty()) {
+    job.out << "the files as they were are in " << done.kept_folder.string() << '\n';
+  }
+  return 0;
+}
+
 std::string Listed(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -243,6 +250,9 @@ constexpr struct {
     {"export", "export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]",
      "every stored sale as CSV, to FILE or standard output", Export},
     {"check", "check", "compare the record files with each other; changes nothing", Check},
+    {"repair", "repair",
+     "recompute the running totals files from the stored sales where check finds they disagree",
+     Repair},
     {"backup", "backup DIR", "copy the record files into a new folder in DIR", Backup},
     {"restore", "restore BACKUP", "put a backup's record files in place of the present ones",
      RestoreBackup},
@@ -258,7 +268,7 @@ void Help(std::ostream& out) {
   }
   out << "  tillbok --help\n      this list\n"
          "\n"
-         "backup and restore refuse while a register runs in the folder.\n"
+         "backup, restore and repair refuse while a register runs in the folder.\n"
          "Exit status: 0 done, 1 failed (check: the files disagree), 2 a wrong word.\n";
 }
 

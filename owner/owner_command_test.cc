@@ -23,8 +23,9 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   const CommandResult help = RunWords({"--help"}, shop.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word : {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n",
-                           "tillbok check\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n"}) {
+  for (const char* word :
+       {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n", "tillbok check\n",
+        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const CommandResult wrong = RunWords({"exprot", "sales.csv"}, shop.path());
@@ -48,6 +49,7 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
       {{"export", "a.csv", "b.csv"}, "writes one file, not two"},
       {{"export", "--all"}, "no option --all"},
       {{"check", "now"}, "takes nothing after it"},
+      {{"repair", "all"}, "takes nothing after it"},
       {{"backup"}, "needs the folder to put the backup in and nothing else"},
       {{"restore", "a", "b"}, "needs the backup folder to restore and nothing else"},
   };

@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <string_view>
 
 #include <sys/stat.h>
 
@@ -19,6 +18,8 @@ namespace tillbok {
 namespace {
 
 using namespace sales_fields;
+
+constexpr std::string_view kMends = "; tillbok repair mends this";
 
 // An amount as the register would show it, or what keeps it from showing.
 std::string Shown(double value) {
@@ -37,201 +38,361 @@ std::optional<int> Count(std::string_view field) {
   return static_cast<int>(std::lround(value));
 }
 
-// What the stored sales add up to.
+bool IsTotalsFile(const RecordFormat& format) {
+  return &format == &kDayTotalsFile || &format == &kExemptFile || &format == &kLastSavedFile;
+}
+
+// Record 1 of a file as the register reads it.
+struct StoredRecord {
+  bool readable = false;  // absent counts: it reads as zeros
+  std::uint64_t size = 0;
+  bool whole = true;   // its size is no problem
+  std::string record;  // bytes past the end of the file as zeros
+  FileHandle handle;   // open while the check runs; empty when absent
+};
+
+// What the stored sales add up to. Long doubles, so that 9,999 sales lose
+// nothing a cent could show.
 struct SalesSums {
   int last_stored = 0;  // the highest sale that is not blank
-  double grand_total = 0;
-  double sales_tax = 0;
-  double exempt_sub_total = 0;
+  long double grand_total = 0;
+  long double sales_tax = 0;
+  long double exempt_sub_total = 0;
   // The GrandTotal of the sale LASTDOLL.REC names; empty when that sale is
   // blank or not in the file.
   std::optional<double> named_grand_total;
+  // The highest stored sale whose GrandTotal decodes, and that total.
+  int last_with_total = 0;
+  double last_total = 0;
 };
 
 class ShopCheck {
  public:
   explicit ShopCheck(int shop_folder) : folder_(shop_folder) {}
 
-  std::vector<std::string> Run() {
-    for (const ShopFile& file : kShopFiles) CheckSize(file);
-    last_saved_ = RecordOne(kLastSavedFile);
+  ShopReview Run() {
+    for (std::size_t i = 0; i < kShopFiles.size(); ++i) ReadRecordOne(kShopFiles[i], stored_[i]);
     CheckSales();
     CheckDayTotals();
     CheckExemptTotal();
     CheckLastSaved();
     CheckTaxRate();
-    return std::move(lines_);
+    return std::move(review_);
   }
 
  private:
   void Report(std::string_view file, const std::string& what) {
-    lines_.push_back(std::string(file) + ": " + what);
+    review_.findings.push_back(std::string(file) + ": " + what);
   }
 
-  void CheckSize(const ShopFile& file) {
+  const StoredRecord& Stored(const RecordFormat& format) const {
+    std::size_t i = 0;
+    while (kShopFiles[i].format != &format) ++i;
+    return stored_[i];
+  }
+
+  // The file's size, and record 1 of a one-record file; never more than
+  // that record is read, whatever the size.
+  void ReadRecordOne(const ShopFile& file, StoredRecord& stored) {
+    const RecordFormat& format = *file.format;
+    const auto length = static_cast<std::size_t>(format.length);
     try {
-      const FileHandle handle = OpenStoredFile(folder_, file.format->name);
-      if (handle.get() < 0) return;
-      struct stat status;
-      if (::fstat(handle.get(), &status) != 0) ThrowError(file.format->name, errno);
-      const auto problem = SizeProblem(file, static_cast<std::uint64_t>(status.st_size));
-      if (problem) Report(file.format->name, *problem);
+      stored.handle = OpenStoredFile(folder_, format.name);
+      stored.record.assign(length, '\0');
+      if (const int fd = stored.handle.get(); fd >= 0) {
+        struct stat status;
+        if (::fstat(fd, &status) != 0) ThrowError(format.name, errno);
+        stored.size = static_cast<std::uint64_t>(status.st_size);
+        if (file.most_records == 1) ReadAt(fd, stored.record.data(), length, 0, format.name);
+        if (const auto problem = SizeProblem(file, stored.size)) {
+          stored.whole = false;
+          Report(format.name, *problem + std::string(IsTotalsFile(format) ? kMends : ""));
+        }
+      }
+      stored.readable = true;
     } catch (const ToolError& failure) {
-      lines_.push_back(failure.what());
-    }
-  }
-
-  // Record 1 of a one-record file as the register reads it: bytes past the
-  // end of the file as zeros; empty when it cannot be read (reported then).
-  std::optional<std::string> RecordOne(const RecordFormat& format) {
-    try {
-      const StoredFile stored = ReadStoredFile(folder_, format.name);
-      std::string record = stored.bytes.substr(0, static_cast<std::size_t>(format.length));
-      record.resize(static_cast<std::size_t>(format.length), '\0');
-      return record;
-    } catch (const ToolError&) {
-      return std::nullopt;  // CheckSize has said why
+      review_.findings.push_back(failure.what());
+      // Totals computed without the sales would be wrong.
+      if (IsTotalsFile(format) || &format == &kSalesFile) {
+        review_.unmendable.push_back(failure.what());
+      }
     }
   }
 
   void CheckSales() {
-    FileHandle sales;
+    const std::optional<int> named = NamedSale();
+    struct Blank {
+      int first;
+      int last;
+    };
+    std::vector<Blank> blank;
+    const StoredRecord& sales = Stored(kSalesFile);
+    if (sales.handle.get() < 0) return;  // absent, or said why
     try {
-      sales = OpenStoredFile(folder_, kSalesFile.name);
-      if (sales.get() < 0) return;
-      std::vector<int> blank;
-      const std::optional<int> named = NamedSale();
-      ScanSales(sales.get(), [&](int number, std::string_view record) {
-        if (IsFreeRecordBytes(record)) {
-          blank.push_back(number);
-          return;
-        }
-        const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
-        sums_.last_stored = number;
-        if (number == named) sums_.named_grand_total = amounts[kGrandTotalAmount];
-        AddSale(number, amounts);
-      });
-      for (const int number : blank) {
-        Report(kSalesFile.name,
-               "sale " + std::to_string(number) + " is blank (never written) inside the file");
+      const SalesFileEnd end =
+          ScanSales(sales.handle.get(), [&](int number, std::string_view record) {
+            if (IsFreeRecordBytes(record)) {
+              if (!blank.empty() && blank.back().last == number - 1) {
+                blank.back().last = number;
+              } else {
+                blank.push_back({number, number});
+              }
+              return;
+            }
+            const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
+            sums_.last_stored = number;
+            if (number == named) sums_.named_grand_total = amounts[kGrandTotalAmount];
+            AddSale(number, amounts);
+          });
+      if (end.torn_bytes != 0 && end.records < kHighestSale) {
+        review_.left_out.push_back(std::string(kSalesFile.name) + ": record " +
+                                   std::to_string(end.records + 1) +
+                                   " is torn and is left out of the totals");
       }
     } catch (const ToolError& failure) {
-      lines_.push_back(failure.what());
+      review_.findings.push_back(failure.what());
+      review_.unmendable.push_back(failure.what());
+    }
+    // One line for each run of them: a large file may hold thousands.
+    for (const Blank& run : blank) {
+      const std::string which =
+          run.first == run.last
+              ? "sale " + std::to_string(run.first) + " is"
+              : "sales " + std::to_string(run.first) + " to " + std::to_string(run.last) + " are";
+      Report(kSalesFile.name, which + " blank (never written) inside the file");
     }
   }
 
   void AddSale(int number, const std::array<double, kSaleAmounts>& amounts) {
+    const bool exempt = amounts[kSalesTaxAmount] == 0;
     std::string broken;
+    std::string summed;  // those of them that a sum would take
+    int summed_count = 0;
     for (int i = 0; i < kSaleAmounts; ++i) {
       if (std::isfinite(amounts[i])) continue;
-      if (!broken.empty()) broken += ", ";
-      broken += kAmountNames[i];
+      const std::string name(kAmountNames[i]);
+      broken += (broken.empty() ? "" : ", ") + name;
+      if (i == kGrandTotalAmount || i == kSalesTaxAmount || (i == kSubTotalAmount && exempt)) {
+        summed += (summed.empty() ? "" : ", ") + name;
+        ++summed_count;
+      }
     }
     if (!broken.empty()) {
       Report(kSalesFile.name, "sale " + std::to_string(number) + " does not decode: " + broken +
                                   " not a finite number");
     }
+    if (summed_count != 0) {
+      review_.left_out.push_back(std::string(kSalesFile.name) + ": sale " + std::to_string(number) +
+                                 "'s " + summed +
+                                 (summed_count == 1 ? " is not a finite number and is"
+                                                    : " are not finite numbers and are") +
+                                 " left out of the totals");
+    }
     // An amount that does not decode is left out of its sum, which it would
-    // make unreadable; it is reported above.
-    const auto add = [](double& sum, double value) {
+    // make unreadable.
+    const auto add = [](long double& sum, double value) {
       if (std::isfinite(value)) sum += value;
     };
     add(sums_.grand_total, amounts[kGrandTotalAmount]);
     add(sums_.sales_tax, amounts[kSalesTaxAmount]);
-    if (amounts[kSalesTaxAmount] == 0) add(sums_.exempt_sub_total, amounts[kSubTotalAmount]);
+    if (exempt) add(sums_.exempt_sub_total, amounts[kSubTotalAmount]);
+    if (std::isfinite(amounts[kGrandTotalAmount])) {
+      sums_.last_with_total = number;
+      sums_.last_total = amounts[kGrandTotalAmount];
+    }
   }
 
-  void CompareAmount(std::string_view file, std::string_view what, double stored,
-                     std::string_view sum_what, double sum) {
-    if (!std::isfinite(stored)) {
-      Report(file, std::string(what) + " does not decode: " + Shown(stored));
-    } else if (!SameToTheCent(stored, sum)) {
-      Report(file, std::string(what) + " is " + Shown(stored) + ", but " + std::string(sum_what) +
-                       " add up to " + Shown(sum));
+  // `field` of the fix's record set to `bytes`, and the change said.
+  static void Replace(TotalsFix& fix, Field field, std::string_view bytes, std::string change) {
+    SetField(fix.record, field, bytes);
+    fix.changes.push_back(std::move(change));
+  }
+
+  // The fix of `format`, kept when anything changes; a file of the wrong size
+  // becomes one whole record.
+  void Keep(TotalsFix fix, const RecordFormat& format) {
+    const StoredRecord& stored = Stored(format);
+    if (!stored.whole) {
+      fix.changes.insert(fix.changes.begin(), "was " + std::to_string(stored.size) +
+                                                  " bytes, now one record of " +
+                                                  std::to_string(format.length));
     }
+    if (!fix.changes.empty()) review_.fixes.push_back(std::move(fix));
+  }
+
+  void CompareAmount(TotalsFix& fix, Field field, const std::string& what,
+                     std::string_view sum_what, long double sum) {
+    const double stored = DecodeReal(FieldOf(fix.record, field));
+    const double value = static_cast<double>(sum);
+    const bool mendable = std::isfinite(value);
+    const std::string_view mends = mendable ? kMends : "";
+    if (!std::isfinite(stored)) {
+      Report(fix.file, what + " does not decode: " + Shown(stored) + std::string(mends));
+    } else if (!SameToTheCent(stored, value)) {
+      Report(fix.file, what + " is " + Shown(stored) + ", but " + std::string(sum_what) +
+                           " add up to " + Shown(value) + std::string(mends));
+    } else {
+      return;
+    }
+    if (!mendable) {
+      review_.unmendable.push_back(std::string(fix.file) + ": " + std::string(sum_what) +
+                                   " add up to more than a record holds");
+      return;
+    }
+    Replace(fix, field, EncodeReal(value),
+            what + " was " + Shown(stored) + ", now " + Shown(value));
   }
 
   void CheckDayTotals() {
     using namespace day_totals_fields;
-    const std::optional<std::string> record = RecordOne(kDayTotalsFile);
-    if (!record) return;
-    const std::string_view file = kDayTotalsFile.name;
-    CompareAmount(file, "the sales total", DecodeReal(FieldOf(*record, kDaySalesTotal)),
-                  "the stored sales' totals", sums_.grand_total);
-    const std::optional<int> count = Count(FieldOf(*record, kDaySaleCount));
-    if (!count) {
-      Report(file, "the sale count does not decode (the register stops with Overflow)");
-    } else if (*count != sums_.last_stored) {
-      Report(file, "the sale count is " + std::to_string(*count) +
-                       ", but the last stored sale is " + std::to_string(sums_.last_stored));
+    const StoredRecord& stored = Stored(kDayTotalsFile);
+    if (!stored.readable) return;
+    TotalsFix fix{kDayTotalsFile.name, stored.record, {}};
+    CompareAmount(fix, kDaySalesTotal, "the sales total", "the stored sales' totals",
+                  sums_.grand_total);
+    const std::optional<int> count = Count(FieldOf(fix.record, kDaySaleCount));
+    if (count != sums_.last_stored) {
+      const std::string last = std::to_string(sums_.last_stored);
+      if (!count) {
+        Report(fix.file, "the sale count does not decode (the register stops with Overflow)" +
+                             std::string(kMends));
+      } else {
+        Report(fix.file, "the sale count is " + std::to_string(*count) +
+                             ", but the last stored sale is " + last + std::string(kMends));
+      }
+      Replace(fix, kDaySaleCount, EncodeSingle(sums_.last_stored),
+              "the sale count " + (count ? "was " + std::to_string(*count) : "did not decode") +
+                  ", now " + last);
     }
-    CompareAmount(file, "the tax total", DecodeReal(FieldOf(*record, kDayTaxTotal)),
-                  "the stored sales' taxes", sums_.sales_tax);
+    CompareAmount(fix, kDayTaxTotal, "the tax total", "the stored sales' taxes", sums_.sales_tax);
+    Keep(std::move(fix), kDayTotalsFile);
   }
 
   void CheckExemptTotal() {
-    const std::optional<std::string> record = RecordOne(kExemptFile);
-    if (!record) return;
-    CompareAmount(kExemptFile.name, "the exempt total",
-                  DecodeReal(FieldOf(*record, exempt_fields::kExemptTotal)),
+    const StoredRecord& stored = Stored(kExemptFile);
+    if (!stored.readable) return;
+    TotalsFix fix{kExemptFile.name, stored.record, {}};
+    CompareAmount(fix, exempt_fields::kExemptTotal, "the exempt total",
                   "the subtotals of the sales without tax", sums_.exempt_sub_total);
+    Keep(std::move(fix), kExemptFile);
   }
 
   // The sale LASTDOLL.REC names, empty when it cannot be read or decoded.
   std::optional<int> NamedSale() const {
-    if (!last_saved_) return std::nullopt;
-    return Count(FieldOf(*last_saved_, last_saved_fields::kLastSavedSale));
+    const StoredRecord& stored = Stored(kLastSavedFile);
+    if (!stored.readable) return std::nullopt;
+    return Count(FieldOf(stored.record, last_saved_fields::kLastSavedSale));
+  }
+
+  // What LASTDOLL.REC says that does not agree with the sales, one line each.
+  std::vector<std::string> LastSavedFindings(double amount) const {
+    std::vector<std::string> found;
+    const std::optional<int> sale = NamedSale();
+    if (!std::isfinite(amount))
+      found.push_back("the last saved total does not decode: " + Shown(amount));
+    if (!sale) {
+      found.push_back("the last saved sale does not decode (the register stops with Overflow)");
+    } else if (*sale == 0 && sums_.last_stored == 0) {
+      // Before the first save it names sale 0 with a total of 0.
+      if (std::isfinite(amount) && !SameToTheCent(amount, 0)) {
+        found.push_back("the last saved total is " + Shown(amount) + ", but no sale is stored");
+      }
+    } else if (!sums_.named_grand_total) {
+      found.push_back("names sale " + std::to_string(*sale) + ", which is not stored");
+    } else if (std::isfinite(amount) && !SameToTheCent(amount, *sums_.named_grand_total)) {
+      found.push_back("the last saved total is " + Shown(amount) + ", but sale " +
+                      std::to_string(*sale) + "'s total is " + Shown(*sums_.named_grand_total));
+    }
+    return found;
   }
 
   void CheckLastSaved() {
     using namespace last_saved_fields;
-    const std::optional<std::string>& record = last_saved_;
-    if (!record) return;
-    const std::string_view file = kLastSavedFile.name;
-    const double amount = DecodeReal(FieldOf(*record, kLastSavedAmount));
+    const StoredRecord& stored = Stored(kLastSavedFile);
+    if (!stored.readable) return;
+    TotalsFix fix{kLastSavedFile.name, stored.record, {}};
+    const double amount = DecodeReal(FieldOf(fix.record, kLastSavedAmount));
+    const std::vector<std::string> found = LastSavedFindings(amount);
+    if (found.empty()) {
+      Keep(std::move(fix), kLastSavedFile);
+      return;
+    }
+
+    // The sale saved last cannot be told from the sales: the one named, when
+    // it is stored with a total, or else the highest stored.
     const std::optional<int> sale = NamedSale();
-    if (!std::isfinite(amount)) {
-      Report(file, "the last saved total does not decode: " + Shown(amount));
+    const bool named_whole =
+        sale && sums_.named_grand_total && std::isfinite(*sums_.named_grand_total);
+    int target = sale.value_or(0);
+    double target_total = named_whole ? *sums_.named_grand_total : 0;
+    std::string chosen;
+    if (sums_.last_stored == 0) {
+      target = 0;
+      target_total = 0;
+      chosen = ": no sale is stored";
+    } else if (!named_whole) {
+      target = sums_.last_with_total;
+      target_total = sums_.last_total;
+      chosen = sums_.last_with_total == sums_.last_stored
+                   ? ", the highest stored sale"
+                   : ", the highest stored sale whose total decodes";
     }
-    if (!sale) {
-      Report(file, "the last saved sale does not decode (the register stops with Overflow)");
+    const bool mendable = target != 0 || sums_.last_stored == 0;
+    for (const std::string& line : found) {
+      Report(fix.file, line + std::string(mendable ? kMends : ""));
+    }
+    if (!mendable) {
+      review_.unmendable.push_back(std::string(fix.file) +
+                                   ": no stored sale's total decodes, so none can be named");
       return;
     }
-    // Before the first save it names sale 0 with a total of 0.
-    if (*sale == 0 && sums_.last_stored == 0) {
-      if (std::isfinite(amount) && !SameToTheCent(amount, 0)) {
-        Report(file, "the last saved total is " + Shown(amount) + ", but no sale is stored");
+    if (sale != target) {
+      std::string was = "did not decode,";
+      if (sale) {
+        was = "was " + std::to_string(*sale);
+        if (!sums_.named_grand_total) {
+          was += ", which is not stored,";
+        } else if (!std::isfinite(*sums_.named_grand_total)) {
+          was += ", whose total does not decode,";
+        }
       }
-      return;
+      Replace(fix, kLastSavedSale, EncodeSingle(target),
+              "the last saved sale " + was + " now " + std::to_string(target) + chosen);
     }
-    if (!sums_.named_grand_total) {
-      Report(file, "names sale " + std::to_string(*sale) + ", which is not stored");
-      return;
+    if (!std::isfinite(amount) || !SameToTheCent(amount, target_total)) {
+      Replace(fix, kLastSavedAmount, EncodeReal(target_total),
+              "the last saved total was " + Shown(amount) + ", now " + Shown(target_total));
     }
-    const double grand_total = *sums_.named_grand_total;
-    if (std::isfinite(amount) && !SameToTheCent(amount, grand_total)) {
-      Report(file, "the last saved total is " + Shown(amount) + ", but sale " +
-                       std::to_string(*sale) + "'s total is " + Shown(grand_total));
-    }
+    Keep(std::move(fix), kLastSavedFile);
   }
 
   void CheckTaxRate() {
-    const std::optional<std::string> record = RecordOne(kTaxFile);
-    if (!record) return;
-    const double rate = DecodeReal(FieldOf(*record, kTaxRateField));
+    const StoredRecord& stored = Stored(kTaxFile);
+    if (!stored.readable) return;
+    const double rate = DecodeReal(FieldOf(stored.record, kTaxRateField));
     if (!std::isfinite(rate)) Report(kTaxFile.name, "the tax rate does not decode: " + Shown(rate));
   }
 
   int folder_;
-  // LASTDOLL.REC's record, read before the sales so that the scan keeps only
-  // the total of the sale it names.
-  std::optional<std::string> last_saved_;
+  // Each record file's record 1, in the order of kShopFiles, read before the
+  // sales so that the scan keeps only the total of the sale LASTDOLL.REC
+  // names.
+  std::array<StoredRecord, kShopFiles.size()> stored_;
   SalesSums sums_;
-  std::vector<std::string> lines_;
+  ShopReview review_;
 };
 
 }  // namespace
 
-std::vector<std::string> CheckShop(int shop_folder) { return ShopCheck(shop_folder).Run(); }
+ShopReview ReviewShop(int shop_folder) { return ShopCheck(shop_folder).Run(); }
+
+std::vector<std::string> CheckShop(int shop_folder) { return ReviewShop(shop_folder).findings; }
+
+void RequireSalesFile(int shop_folder) {
+  if (OpenStoredFile(shop_folder, kSalesFile.name).get() < 0) {
+    throw ToolError("there is no " + std::string(kSalesFile.name) +
+                    " here (is this the shop folder?)");
+  }
+}
 
 }  // namespace tillbok

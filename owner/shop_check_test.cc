@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "program/sales_record.h"
+#include "tests/child_process.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -91,17 +94,18 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
        [](const fs::path& shop) {
          WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal, 4, kTaxTotal));
        },
-       {"DAYTOTAL.REC: the sale count is 4, but the last stored sale is 3"}},
+       {"DAYTOTAL.REC: the sale count is 4, but the last stored sale is 3; tillbok repair mends "
+        "this"}},
       {"a sales total a cent out",
        [](const fs::path& shop) {
          WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal + 0.01, 3, kTaxTotal));
        },
        {"DAYTOTAL.REC: the sales total is 134.08, but the stored sales' totals add up to "
-        "134.07"}},
+        "134.07; tillbok repair mends this"}},
       {"a wrong exempt total",
        [](const fs::path& shop) { WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(12)); },
        {"EXEMPT1.REC: the exempt total is 12.00, but the subtotals of the sales without tax add "
-        "up to 10.50"}},
+        "up to 10.50; tillbok repair mends this"}},
       {"a NaN amount",
        [](const fs::path& shop) { SetAmount(shop, 3, kSubTotal, kNan); },
        {"SALES.REC: sale 3 does not decode: SubTotal not a finite number"}},
@@ -113,33 +117,38 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
        {"SALES.REC: sale 1 does not decode: ItemPrice2, ItemPrice7 not a finite number"}},
       {"a last-saved total that is not its sale's",
        [](const fs::path& shop) { WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(99, 3)); },
-       {"LASTDOLL.REC: the last saved total is 99.00, but sale 3's total is 107.57"}},
+       {"LASTDOLL.REC: the last saved total is 99.00, but sale 3's total is 107.57; tillbok repair "
+        "mends this"}},
       {"a last-saved sale 0 while sales are stored",
        [](const fs::path& shop) { WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(0, 0)); },
-       {"LASTDOLL.REC: names sale 0, which is not stored"}},
+       {"LASTDOLL.REC: names sale 0, which is not stored; tillbok repair mends this"}},
       {"a last-saved sale that is not stored",
        [](const fs::path& shop) {
          WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(107.57175, 5));
        },
-       {"LASTDOLL.REC: names sale 5, which is not stored"}},
+       {"LASTDOLL.REC: names sale 5, which is not stored; tillbok repair mends this"}},
       {"a blank record among stored ones",
        [](const fs::path& shop) {
          Overwrite(shop / "SALES.REC", kSalesRecordLength, std::string(kSalesRecordLength, '\0'));
        },
        {"SALES.REC: sale 2 is blank (never written) inside the file",
-        "DAYTOTAL.REC: the sales total is 134.07, but the stored sales' totals add up to 123.57",
+        "DAYTOTAL.REC: the sales total is 134.07, but the stored sales' totals add up to 123.57; "
+        "tillbok repair mends this",
         "EXEMPT1.REC: the exempt total is 10.50, but the subtotals of the sales without tax add "
-        "up to 0.00"}},
+        "up to 0.00; tillbok repair mends this"}},
       {"sales without their totals file",
        [](const fs::path& shop) { fs::remove(shop / "DAYTOTAL.REC"); },
-       {"DAYTOTAL.REC: the sales total is 0.00, but the stored sales' totals add up to 134.07",
-        "DAYTOTAL.REC: the sale count is 0, but the last stored sale is 3",
-        "DAYTOTAL.REC: the tax total is 0.00, but the stored sales' taxes add up to 8.52"}},
+       {"DAYTOTAL.REC: the sales total is 0.00, but the stored sales' totals add up to 134.07; "
+        "tillbok repair mends this",
+        "DAYTOTAL.REC: the sale count is 0, but the last stored sale is 3; tillbok repair mends "
+        "this",
+        "DAYTOTAL.REC: the tax total is 0.00, but the stored sales' taxes add up to 8.52; tillbok "
+        "repair mends this"}},
       {"a torn one-record file",
        [](const fs::path& shop) {
          WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(10.5).substr(0, 8));
        },
-       {"EXEMPT1.REC: 8 bytes: record 1 is torn, 8 of its 12 bytes"}},
+       {"EXEMPT1.REC: 8 bytes: record 1 is torn, 8 of its 12 bytes; tillbok repair mends this"}},
       {"a link in a record file's place",
        [](const fs::path& shop) {
          fs::rename(shop / "TAX.REC", shop / "rate");
@@ -163,6 +172,37 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
     EXPECT_EQ(result.err, "") << c.what;
     EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what << ": the check changed a file";
   }
+}
+
+TEST(ShopCheckTest, HugeFilesAreReadInBlocksAndEachFindingSaidOnce) {
+  // Sparse files of 3 GiB of zeros: were any read whole, the check's peak
+  // memory would pass their size.
+  constexpr std::uintmax_t kHuge = std::uintmax_t{3} << 30;
+  constexpr long kMostKiB = 1 << 20;
+  TempDir shop;
+  for (const char* file : {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC", "TAX.REC"}) {
+    WriteBytes(shop.path() / file, "");
+    fs::resize_file(shop.path() / file, kHuge);
+  }
+  const std::string out = InChild([&] {
+    const CommandResult result = RunWords({"check"}, shop.path());
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    if (usage.ru_maxrss > kMostKiB) return "<peak " + std::to_string(usage.ru_maxrss) + " KiB>\n";
+    return result.out + result.err;
+  });
+  EXPECT_EQ(Lines(out),
+            (std::vector<std::string>{
+                "SALES.REC: 3221225472 bytes: record 4978711 is torn, 102 of its 647 bytes",
+                "DAYTOTAL.REC: 3221225472 bytes: record 111076741 is torn, 12 of its 29 bytes; "
+                "tillbok repair mends this",
+                "EXEMPT1.REC: 3221225472 bytes: 268435456 records, where the register keeps at "
+                "most 1; tillbok repair mends this",
+                "LASTDOLL.REC: 3221225472 bytes: record 189483852 is torn, 5 of its 17 bytes; "
+                "tillbok repair mends this",
+                "TAX.REC: 3221225472 bytes: 201326592 records, where the register keeps at most 1",
+                "SALES.REC: sales 1 to 9999 are blank (never written) inside the file",
+            }));
 }
 
 }  // namespace
