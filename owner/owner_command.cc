@@ -97,6 +97,9 @@ void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_
     refuse("a file of the register's; not replaced");
   }
   if (file.name() == kPrinterName) refuse("the name of the printer; not written");
+  // A file of that name would stop the register and every word as a
+  // restore cut off.
+  if (file.name() == kRestoreMarkerName) refuse("the name of a restore's note; not written");
   if (std::ranges::find(kScreenImageNames, file.name()) != std::end(kScreenImageNames)) {
     refuse("the name of a screen image; not written");
   }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "owner/restore_marker.h"
 #include "owner/shop_files.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/owner_shop_fixture.h"
@@ -185,6 +186,7 @@ TEST(OwnerCommandTest, ExportRefusesTheRegistersNamesInAnyFolder) {
     names.emplace_back(file.format->name, "the name of a record file");
   }
   names.emplace_back("LPT1", "the name of the printer");
+  names.emplace_back(std::string(kRestoreMarkerName), "the name of a restore's note");
   const fs::path screens = fs::path(__FILE__).parent_path().parent_path() / "screens";
   ASSERT_TRUE(fs::exists(screens / "INITIAL.000.txt")) << screens;
   for (const auto& entry : fs::directory_iterator(screens)) {
@@ -201,6 +203,8 @@ TEST(OwnerCommandTest, ExportRefusesTheRegistersNamesInAnyFolder) {
       for (const bool there : {false, true}) {
         const fs::path file = folder / name;
         if (!there && in_shop && name == "SALES.REC") continue;  // then it is no shop
+        // Then a restore was cut off there, which every word refuses first.
+        if (there && in_shop && name == kRestoreMarkerName) continue;
         if (there && !fs::exists(file)) WriteBytes(file, "the register's own");
         if (!there) fs::remove(file);
         const std::string what = file.string() + (there ? ", there" : ", not there");
