@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/folder_lock.h"
 #include "owner/file_access.h"
 #include "owner/restore_marker.h"
 #include "owner/shop_files.h"
+#include "owner/shop_lock.h"
 
 namespace tillbok {
 namespace {
@@ -25,29 +25,6 @@ constexpr mode_t kOwnerOnlyFile = S_IRUSR | S_IWUSR;
 constexpr std::string_view kPartialPrefix = "partial-";
 constexpr std::string_view kReplacedPrefix = "replaced-";
 constexpr std::string_view kNothingChanged = "; nothing was changed";
-
-std::optional<FolderLock> TakeLock(const std::filesystem::path& shop) {
-  try {
-    return FolderLock::Take(shop);
-  } catch (const std::system_error& failure) {
-    throw ToolError(shop.string() + ": " + failure.code().message());
-  }
-}
-
-FolderLock LockShop(const std::filesystem::path& shop) {
-  std::optional<FolderLock> lock = TakeLock(shop);
-  if (!lock) throw ToolError("a register is running in this folder: quit it first");
-  return std::move(*lock);
-}
-
-std::string Stamp(std::chrono::system_clock::time_point now) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
-  return text;
-}
 
 std::string Shown(const std::filesystem::path& folder, std::string_view name) {
   return (folder / name).string();

@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/folder_lock.h"
 #include "owner/file_access.h"
 #include "owner/replacing_file.h"
 #include "owner/restore_marker.h"
 #include "owner/shop_check.h"
+#include "owner/shop_lock.h"
 
 namespace tillbok {
 namespace {
@@ -26,29 +26,6 @@ namespace fs = std::filesystem;
 constexpr mode_t kOwnerOnlyFolder = S_IRWXU;
 constexpr mode_t kOwnerOnlyFile = S_IRUSR | S_IWUSR;
 constexpr std::size_t kCopyBlock = 64 * 1024;
-
-std::optional<FolderLock> TakeLock(const fs::path& shop) {
-  try {
-    return FolderLock::Take(shop);
-  } catch (const std::system_error& failure) {
-    throw ToolError(shop.string() + ": " + failure.code().message());
-  }
-}
-
-FolderLock LockShop(const fs::path& shop) {
-  std::optional<FolderLock> lock = TakeLock(shop);
-  if (!lock) throw ToolError("a register is running in this folder: quit it first");
-  return std::move(*lock);
-}
-
-std::string Stamp(std::chrono::system_clock::time_point now) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
-  return text;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;

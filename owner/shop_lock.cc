@@ -1,0 +1,41 @@
+#include "owner/shop_lock.h"
+
+#include <ctime>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "owner/file_access.h"
+
+namespace tillbok {
+
+namespace {
+
+// FolderLock moves only by construction, so the lock is taken where it is
+// returned.
+std::optional<FolderLock> TakeLock(const std::filesystem::path& shop) {
+  try {
+    return FolderLock::Take(shop);
+  } catch (const std::system_error& failure) {
+    throw ToolError(shop.string() + ": " + failure.code().message());
+  }
+}
+
+}  // namespace
+
+FolderLock LockShop(const std::filesystem::path& shop) {
+  std::optional<FolderLock> lock = TakeLock(shop);
+  if (!lock) throw ToolError("a register is running in this folder: quit it first");
+  return std::move(*lock);
+}
+
+std::string Stamp(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+  return text;
+}
+
+}  // namespace tillbok
