@@ -194,18 +194,6 @@ TEST_F(RetrievalTest, ArrowsStepAndTheEndsGiveTheirNotices) {
   EXPECT_EQ(device().bells().size(), 1u);
 }
 
-// The colours of `length` cells of a row from `column` on, one byte each.
-std::string Colours(const TextScreen& screen, int row, int column, int length) {
-  std::string colours;
-  for (int c = column; c < column + length; ++c) {
-    colours += static_cast<char>(screen.AttributeAt(row, c));
-  }
-  return colours;
-}
-std::string Colours(int length, int foreground, int background) {
-  return std::string(length, static_cast<char>(Attribute(foreground, background)));
-}
-
 TEST_F(RetrievalTest, WithOneSaleTheRightArrowGivesTheNoticeInItsColoursAndStays) {
   Store({Sale("ADAMS", 10)});
   TextScreen at_notice;

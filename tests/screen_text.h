@@ -29,4 +29,17 @@ inline std::string FirstMismatch(const TextScreen& screen, std::span<const Shown
   return "";
 }
 
+// The colours of `length` cells of a row from `column` on, one byte each.
+inline std::string Colours(const TextScreen& screen, int row, int column, int length) {
+  std::string colours;
+  for (int c = column; c < column + length; ++c) {
+    colours += static_cast<char>(screen.AttributeAt(row, c));
+  }
+  return colours;
+}
+// `length` cells of one colour, as Colours gives them.
+inline std::string Colours(int length, int foreground, int background) {
+  return std::string(length, static_cast<char>(Attribute(foreground, background)));
+}
+
 }  // namespace tillbok

@@ -15,6 +15,7 @@
 #include "retrieval/date_search.h"
 #include "tests/sale_fixture.h"
 #include "tests/scenario.h"
+#include "tests/screen_text.h"
 
 namespace tillbok {
 namespace {
@@ -47,18 +48,6 @@ class SearchTest : public Scenario {
 
   std::string ShownSale() const { return Text(10, 12, 4); }
 };
-
-// The colours of `length` cells of a row from `column` on, one byte each.
-std::string Colours(const TextScreen& screen, int row, int column, int length) {
-  std::string colours;
-  for (int c = column; c < column + length; ++c) {
-    colours += static_cast<char>(screen.AttributeAt(row, c));
-  }
-  return colours;
-}
-std::string Colours(int length, int foreground, int background) {
-  return std::string(length, static_cast<char>(Attribute(foreground, background)));
-}
 
 // The retrieve menu's "2" and the typed name.
 Script NameSearch(std::string_view name) {
