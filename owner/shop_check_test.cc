@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The agreeing shop's figures.
-constexpr double kSalesTotal = 16 + 10.5 + 107.57175;
-constexpr double kTaxTotal = 1.25 + 7.27175;
+constexpr double kSalesTotal = kAgreeingSalesTotal;
+constexpr double kTaxTotal = kAgreeingTaxTotal;
 
 void Overwrite(const fs::path& file, std::size_t offset, const std::string& bytes) {
   std::string all = ReadBytes(file);
@@ -46,26 +46,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ShopCheckTest, FilesThatAgreePassAndAreLeftAsTheyWere) {
-  static const struct {
-    const char* what;
-    void (*make)(const fs::path&);
-  } kCases[] = {
-      {"an agreeing shop", WriteAgreeingShop},
-      {"before the first sale: SALES.REC empty, the rest absent",
-       [](const fs::path& shop) { WriteBytes(shop / "SALES.REC", ""); }},
-      {"a tax total a tenth of a cent out, the same to the cent",
-       [](const fs::path& shop) {
-         WriteAgreeingShop(shop);
-         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal, 3, kTaxTotal + 0.001));
-       }},
-      {"empty totals files before the first sale",
-       [](const fs::path& shop) {
-         for (const char* file : {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC"}) {
-           WriteBytes(shop / file, "");
-         }
-       }},
-  };
-  for (const auto& c : kCases) {
+  for (const AgreeingShopCase& c : AgreeingShops()) {
     TempDir shop;
     c.make(shop.path());
     const auto before = FolderSnapshot(shop.path());

@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The agreeing shop's figures.
-constexpr double kSalesTotal = 16 + 10.5 + 107.57175;
-constexpr double kTaxTotal = 1.25 + 7.27175;
+constexpr double kSalesTotal = kAgreeingSalesTotal;
+constexpr double kTaxTotal = kAgreeingTaxTotal;
 constexpr std::string_view kNothingToRepair =
     "nothing to repair: the running totals agree with the stored sales";
 
@@ -152,20 +152,7 @@ TEST(ShopRepairTest, MendsWhatCheckFindsKeepsTheOldFilesAndThenHasNothingToDo) {
 }
 
 TEST(ShopRepairTest, ChangesNothingWhereTheTotalsAgreeToTheCent) {
-  static const struct {
-    const char* what;
-    void (*make)(const fs::path&);
-  } kCases[] = {
-      {"an agreeing shop", WriteAgreeingShop},
-      {"before the first sale: SALES.REC empty, the rest absent",
-       [](const fs::path& shop) { WriteBytes(shop / "SALES.REC", ""); }},
-      {"a tax total a tenth of a cent out",
-       [](const fs::path& shop) {
-         WriteAgreeingShop(shop);
-         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal, 3, kTaxTotal + 0.001));
-       }},
-  };
-  for (const auto& c : kCases) {
+  for (const AgreeingShopCase& c : AgreeingShops()) {
     TempDir shop;
     c.make(shop.path());
     const auto before = FolderSnapshot(shop.path());

@@ -15,6 +15,27 @@
 
 namespace tillbok {
 
+std::span<const AgreeingShopCase> AgreeingShops() {
+  static const AgreeingShopCase kShops[] = {
+      {"an agreeing shop", WriteAgreeingShop},
+      {"before the first sale: SALES.REC empty, the rest absent",
+       [](const std::filesystem::path& shop) { WriteBytes(shop / "SALES.REC", ""); }},
+      {"a tax total a tenth of a cent out, the same to the cent",
+       [](const std::filesystem::path& shop) {
+         WriteAgreeingShop(shop);
+         WriteBytes(shop / "DAYTOTAL.REC",
+                    DayTotalsRecord(kAgreeingSalesTotal, 3, kAgreeingTaxTotal + 0.001));
+       }},
+      {"empty totals files before the first sale",
+       [](const std::filesystem::path& shop) {
+         for (const char* file : {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC"}) {
+           WriteBytes(shop / file, "");
+         }
+       }},
+  };
+  return kShops;
+}
+
 SalesRecord AgreeingSale(int number) {
   SalesRecord sale = SampleSale();  // 14.75 + 1.25 tax = 16, by card
   if (number == 2) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ namespace tillbok {
 // seven record files are written, mode 0600.
 void WriteAgreeingShop(const std::filesystem::path& shop);
 SalesRecord AgreeingSale(int number);
+// The agreeing shop's running figures.
+inline constexpr double kAgreeingSalesTotal = 16 + 10.5 + 107.57175;
+inline constexpr double kAgreeingTaxTotal = 1.25 + 7.27175;
+
+// Shops whose files agree, each made in an empty folder: the agreeing shop,
+// one before its first sale, and ones whose figures are the same to the cent.
+struct AgreeingShopCase {
+  const char* what;
+  void (*make)(const std::filesystem::path& shop);
+};
+std::span<const AgreeingShopCase> AgreeingShops();
 
 // The running totals files' records.
 std::string DayTotalsRecord(double sales_total, double count, double tax_total);
