@@ -36,15 +36,6 @@ void SetAmount(const fs::path& shop, int number, Field field, double value) {
             EncodeReal(value));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 TEST(ShopCheckTest, FilesThatAgreePassAndAreLeftAsTheyWere) {
   for (const AgreeingShopCase& c : AgreeingShops()) {
     TempDir shop;

@@ -29,15 +29,6 @@ constexpr double kTaxTotal = kAgreeingTaxTotal;
 constexpr std::string_view kNothingToRepair =
     "nothing to repair: the running totals agree with the stored sales";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 // The folders in `shop`.
 std::vector<fs::path> FoldersIn(const fs::path& shop) {
   std::vector<fs::path> found;

@@ -15,6 +15,15 @@
 
 namespace tillbok {
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 std::span<const AgreeingShopCase> AgreeingShops() {
   static const AgreeingShopCase kShops[] = {
       {"an agreeing shop", WriteAgreeingShop},

@@ -38,6 +38,8 @@ struct CommandResult {
   std::string out;
   std::string err;
 };
+// The lines of a word's output, each without its line end.
+std::vector<std::string> Lines(const std::string& text);
 CommandResult RunWords(const std::vector<std::string>& words, const std::filesystem::path& shop);
 
 // Every file of a folder and the folders in it, by relative path: its bytes
