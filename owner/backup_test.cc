@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/folder_lock.h"
+#include "platform/folder_lock.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 

@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "console/folder_lock.h"
 #include "owner/backup.h"
 #include "owner/file_access.h"
 #include "owner/replacing_file.h"
@@ -22,6 +21,7 @@
 #include "owner/shop_check.h"
 #include "owner/shop_files.h"
 #include "owner/shop_repair.h"
+#include "platform/folder_lock.h"
 #include "program/sales_record.h"
 
 namespace tillbok {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "console/folder_lock.h"
 #include "owner/backup.h"
 #include "owner/file_access.h"
 #include "owner/restore_marker.h"
 #include "owner/shop_files.h"
+#include "platform/folder_lock.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 

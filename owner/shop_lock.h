@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/folder_lock.h"
+#include "platform/folder_lock.h"
 
 namespace tillbok {
 

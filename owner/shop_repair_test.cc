@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/folder_lock.h"
 #include "owner/file_access.h"
 #include "owner/restore_marker.h"
+#include "platform/folder_lock.h"
 #include "program/sales_record.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"

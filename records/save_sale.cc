@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "console/signal_hold.h"
+#include "platform/signal_hold.h"
 #include "program/sales_record.h"
 #include "records/running_totals.h"
 #include "records/sale_print.h"

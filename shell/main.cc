@@ -4,10 +4,10 @@
 #include <iostream>
 #include <span>
 
-#include "console/folder_lock.h"
-#include "console/terminal_device.h"
 #include "owner/owner_command.h"
 #include "owner/restore_marker.h"
+#include "platform/folder_lock.h"
+#include "platform/terminal_device.h"
 #include "shell/run_program.h"
 
 namespace {

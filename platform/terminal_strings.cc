@@ -1,4 +1,4 @@
-#include "console/terminal_strings.h"
+#include "platform/terminal_strings.h"
 
 #include <term.h>
 

@@ -1,4 +1,4 @@
-#include "console/printer_port.h"
+#include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
 

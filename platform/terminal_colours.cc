@@ -1,4 +1,4 @@
-#include "console/terminal_colours.h"
+#include "platform/terminal_colours.h"
 
 #include <array>
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "console/terminal_strings.h"
 #include "console/text_screen.h"
+#include "platform/terminal_strings.h"
 
 namespace tillbok {
 

@@ -11,14 +11,14 @@
 #include <string_view>
 
 #include "console/device.h"
-#include "console/file_watch.h"
-#include "console/printer_port.h"
-#include "console/screen_painter.h"
-#include "console/speaker.h"
-#include "console/terminal_colours.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_restore.h"
-#include "console/terminal_strings.h"
+#include "platform/file_watch.h"
+#include "platform/printer_port.h"
+#include "platform/screen_painter.h"
+#include "platform/speaker.h"
+#include "platform/terminal_colours.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_restore.h"
+#include "platform/terminal_strings.h"
 
 namespace tillbok {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_restore.h"
+#include "platform/terminal_restore.h"
 
 #include <gtest/gtest.h>
 

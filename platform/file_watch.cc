@@ -1,4 +1,4 @@
-#include "console/file_watch.h"
+#include "platform/file_watch.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "console/plain_glyphs.h"
+#include "platform/plain_glyphs.h"
 
 #include <gtest/gtest.h>
 

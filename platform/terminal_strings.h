@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "console/plain_glyphs.h"
-#include "console/terminal_colours.h"
+#include "platform/plain_glyphs.h"
+#include "platform/terminal_colours.h"
 
 namespace tillbok {
 

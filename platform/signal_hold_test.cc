@@ -1,4 +1,4 @@
-#include "console/signal_hold.h"
+#include "platform/signal_hold.h"
 
 #include <gtest/gtest.h>
 

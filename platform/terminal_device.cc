@@ -1,4 +1,4 @@
-#include "console/terminal_device.h"
+#include "platform/terminal_device.h"
 
 #include <algorithm>
 #include <cerrno>

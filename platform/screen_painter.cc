@@ -1,4 +1,4 @@
-#include "console/screen_painter.h"
+#include "platform/screen_painter.h"
 
 #include <algorithm>
 
