@@ -155,12 +155,12 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::WriteText(std::string_view text, LineEnd line_end) {
   screen_.WriteText(text);
-  if (line_end == LineEnd::kYes) screen_.LineEnd();
+  if (line_end == LineEnd::kYes) screen_.WriteLineEnd();
 }
 
 void Console::WriteNumber(std::string_view formatted, LineEnd line_end) {
   screen_.WriteNumber(formatted);
-  if (line_end == LineEnd::kYes) screen_.LineEnd();
+  if (line_end == LineEnd::kYes) screen_.WriteLineEnd();
 }
 
 Key Console::PollKey() {
@@ -283,7 +283,7 @@ void Console::QuitProgram() {
 }
 
 void Console::FatalStop(std::string_view message, std::string_view cause, CodeSite site) {
-  screen_.LineEnd();
+  screen_.WriteLineEnd();
   const std::string address = SiteAddress(site);
   std::string report;
   // Each piece is an item of its own for the wrapping rule.
@@ -294,7 +294,7 @@ void Console::FatalStop(std::string_view message, std::string_view cause, CodeSi
     screen_.WriteText(piece);
     report += piece;
   }
-  screen_.LineEnd();
+  screen_.WriteLineEnd();
   CloseAndEnd(std::move(report), std::string(cause));
 }
 
@@ -305,7 +305,7 @@ void Console::Break() {
 }
 
 void Console::CloseAndEnd(std::string report, std::string cause) {
-  screen_.LineEnd();
+  screen_.WriteLineEnd();
   screen_.WriteText("Hit any key to return to system");
   try {
     Present();
@@ -319,7 +319,7 @@ void Console::CloseAndEnd(std::string report, std::string cause) {
         device_.WaitForInput(std::nullopt);
       }
     }
-    screen_.LineEnd();
+    screen_.WriteLineEnd();
     Present();
   } catch (const ProgramEnd&) {
     // The window was made too small and the user left from the request to

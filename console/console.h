@@ -14,6 +14,8 @@
 
 namespace tillbok {
 
+// Whether a write ends with a line end (WriteLineEnd: column 1 of the next
+// row, or the window scrolled).
 enum class LineEnd { kNo, kYes };
 
 // Where ShowScreen puts an image: at the offset its header names, or from the
@@ -30,7 +32,6 @@ class Console {
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
-  Device& device() { return device_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
 
   // Copies the image file onto the screen; cursor and colours unchanged.
@@ -49,7 +50,7 @@ class Console {
   // PrintAt for a FormatUsing result.
   void PrintNumberAt(int row, int column, std::string_view formatted,
                      LineEnd line_end = LineEnd::kNo);
-  void EndLine() { screen_.LineEnd(); }
+  void WriteLineEnd() { screen_.WriteLineEnd(); }
 
   // Empty when no key is waiting. Once the keyboard has gone for good (the
   // terminal hung up) this, WaitKey, WaitKeyOnScreen and Pause stop the program

@@ -37,10 +37,7 @@ Script& Script::HangUp() {
 ScriptedDevice::ScriptedDevice(Script script, CalendarDate today)
     : script_(std::move(script)), today_(today) {}
 
-void ScriptedDevice::Present(const TextScreen& screen) {
-  screen_ = screen;
-  ++presents_;
-}
+void ScriptedDevice::Present(const TextScreen& screen) { screen_ = screen; }
 
 std::optional<Duration> ScriptedDevice::NextArrival() {
   auto& steps = script_.steps();

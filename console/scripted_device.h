@@ -87,7 +87,6 @@ class ScriptedDevice : public Device {
 
   // The screen as last presented (what the user saw).
   const TextScreen& screen() const { return screen_; }
-  int presents() const { return presents_; }
   bool caps_lock() const { return caps_lock_; }
   const std::vector<Duration>& bells() const { return bells_; }
   struct PlayedTone {
@@ -117,7 +116,6 @@ class ScriptedDevice : public Device {
   int watched_after_actions_ = 0;
   bool caps_lock_ = false;
   TextScreen screen_;
-  int presents_ = 0;
   std::vector<Duration> bells_;
   std::vector<PlayedTone> tones_;
   std::string printed_;

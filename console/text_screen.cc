@@ -39,7 +39,7 @@ void TextScreen::Clear() {
 
 void TextScreen::WriteText(std::string_view text) {
   const int columns_left = kColumns - column_ + 1;
-  if (static_cast<int>(text.size()) > columns_left && column_ != 1) LineEnd();
+  if (static_cast<int>(text.size()) > columns_left && column_ != 1) WriteLineEnd();
   WriteNumber(text);
 }
 
@@ -48,14 +48,14 @@ void TextScreen::WriteNumber(std::string_view text) {
 }
 
 void TextScreen::Store(std::uint8_t character) {
-  if (column_ > kColumns) LineEnd();
+  if (column_ > kColumns) WriteLineEnd();
   const int offset = CellOffset(row_, column_);
   cells_[offset] = character;
   cells_[offset + 1] = Attribute(foreground_, background_);
   ++column_;
 }
 
-void TextScreen::LineEnd() {
+void TextScreen::WriteLineEnd() {
   column_ = 1;
   if (row_ >= kWindowLastRow) {
     Scroll();

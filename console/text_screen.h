@@ -61,7 +61,7 @@ class TextScreen {
   // One formatted number: written from the cursor on without that test.
   void WriteNumber(std::string_view text);
   // Column 1 of the next row; on row 24 or below, rows 1-24 scroll up instead.
-  void LineEnd();
+  void WriteLineEnd();
 
   // How many times the window has scrolled, so typed entry can find where an
   // echoed character went after the screen moved.

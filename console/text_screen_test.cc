@@ -46,7 +46,7 @@ TEST(TextScreenTest, LineEndAfterColumnEightyMovesDownOnce) {
   TextScreen screen;
   screen.MoveCursor(3, 71);
   screen.WriteText("0123456789");
-  screen.LineEnd();
+  screen.WriteLineEnd();
   EXPECT_EQ(screen.row(), 4);
   EXPECT_EQ(screen.column(), 1);
 }
@@ -60,7 +60,7 @@ TEST(TextScreenTest, LineEndOnRowTwentyFourScrollsTheWindowButNotRowTwentyFive) 
   }
   screen.SetColour(15, 4);
   screen.MoveCursor(24, 10);
-  screen.LineEnd();
+  screen.WriteLineEnd();
   EXPECT_EQ(screen.TextAt(1, 1, 5), "row 2");
   EXPECT_EQ(screen.TextAt(23, 1, 6), "row 24");
   EXPECT_EQ(screen.TextAt(24, 1, 80), std::string(80, ' '));

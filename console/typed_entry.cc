@@ -31,7 +31,7 @@ class LineEditor {
       if (key.size() != 1) continue;  // extended keys do not edit the line
       const char c = key[0];
       if (c == kEnterCode) {
-        screen_.LineEnd();
+        screen_.WriteLineEnd();
         return line_;
       }
       if (c == kBreakCode) console_.Break();
@@ -86,13 +86,13 @@ double AskNumber(Console& console) {
     console.WriteText("? ");
     const TypedNumber number = ParseTypedNumber(LineEditor(console).Collect());
     if (number.kind == TypedNumberKind::kNumber) return number.value;
-    console.EndLine();
+    console.WriteLineEnd();
     if (number.kind == TypedNumberKind::kOverflow) {
       console.WriteText("Overflow");
-      console.EndLine();
+      console.WriteLineEnd();
     }
     console.WriteText("Redo from start");
-    console.EndLine();
+    console.WriteLineEnd();
   }
 }
 

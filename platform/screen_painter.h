@@ -61,7 +61,6 @@ class ScreenPainter {
   // Clears the terminal for `cells`, which are then drawn over it.
   void ClearFor(std::span<const std::uint8_t, kScreenBytes> cells, std::string& out);
   void SetPen(int attribute, std::string& out);
-  void PutGlyph(const Glyph& glyph, std::string& out);
   void DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, std::string& out);
   // The number of cells from `column` on in `row` that are blanks of one
   // attribute the erase can make; 0 when it cannot.

@@ -18,7 +18,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -148,9 +147,6 @@ TerminalDevice::TerminalDevice(const std::filesystem::path& data_dir)
   // sets the eighth bit (1034) is never sent.
   TakeTerminal();
   UpdateUndoBytes();
-  // Holds and waits end when they are due, not up to the kernel's default
-  // 50 microseconds later: every screen change waits out a chirp first.
-  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 TerminalDevice::~TerminalDevice() {
