@@ -8,26 +8,15 @@
 
 #include "console/picture.h"
 #include "console/program_end.h"
-#include "console/screen_image.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
 #include "tests/sale_fixture.h"
 #include "tests/scenario.h"
 #include "tests/screen_text.h"
+#include "tests/shop_scenario.h"
 
 namespace tillbok {
 namespace {
-
-const std::string kEnter = "\r";
-
-// Each answer typed and ended with Enter.
-Script& Answers(Script& script, const std::vector<std::string_view>& answers) {
-  for (std::string_view answer : answers) script.Type(answer).Type(kEnter);
-  return script;
-}
-
-// The opening screen's "1", then the main menu's "1": the entry screen.
-Script FromTheMenu() { return std::move(Script().Type("11")); }
 
 // A cash sale of two items: 12.50 and 2.25; Enter on line 3 ends the list.
 const std::vector<std::string_view> kCashSale = {"JANE DOE", "1 MAIN ST", "SPRINGFIELD", "IL",
@@ -56,20 +45,8 @@ SalesRecord StoredCashSale() {
   return sale;
 }
 
-class EntryTest : public Scenario {
+class EntryTest : public ShopScenario {
  protected:
-  EntryTest() {
-    WriteBytes(File("TAX.REC"), EncodeReal(0.08) + std::string(8, ' '));
-    WriteBytes(File("CONAME.REC"), Padded("CORNER SHOP", 74));
-  }
-
-  // Sale `number` as stored in SALES.REC.
-  std::string StoredSale(int number) {
-    const std::string sales = ReadBytes(File("SALES.REC"));
-    return sales.substr(static_cast<std::size_t>(number - 1) * kSalesRecordLength,
-                        kSalesRecordLength);
-  }
-
   // What a run that ends at the options line showed: while the price of the
   // refused line was asked again, once it was taken (the next line asked or
   // the options line shown), and at the options line.
@@ -103,7 +80,7 @@ TEST_F(EntryTest, NewSaleScreenShowsTheSettingsTotalsAndTheNumberItWillGet) {
   WriteBytes(File("DAYTOTAL.REC"), Real(1234.5) + Count(4) + Real(98.76));
   WriteBytes(File("EXEMPT1.REC"), Real(20));
   WriteBytes(File("LASTDOLL.REC"), Real(10.8) + Count(4));
-  EXPECT_EQ(Run(FromTheMenu()), std::nullopt);
+  EXPECT_EQ(Run(ToEntry()), std::nullopt);
   EXPECT_EQ(Text(2, 4, 74), Padded("CORNER SHOP", 74));
   EXPECT_EQ(AttributeAt(2, 4), Attribute(14, 1));
   EXPECT_EQ(Text(23, 33, 4), ".080");
@@ -126,7 +103,7 @@ TEST_F(EntryTest, NewSaleScreenShowsTheSettingsTotalsAndTheNumberItWillGet) {
 
 TEST_F(EntryTest, FirstStartShowsZerosAndSaleOne) {
   std::filesystem::remove(File("TAX.REC"));
-  EXPECT_EQ(Run(FromTheMenu()), std::nullopt);
+  EXPECT_EQ(Run(ToEntry()), std::nullopt);
   EXPECT_EQ(Text(6, 16, 3), " 1 ");
   EXPECT_EQ(Text(6, 36, 13), "$        0.00");
   EXPECT_EQ(Text(6, 60, 11), "$      0.00");
@@ -136,7 +113,7 @@ TEST_F(EntryTest, FirstStartShowsZerosAndSaleOne) {
 }
 
 TEST_F(EntryTest, WholeCashSaleIsStoredWithTheTotalsAndTheNextSaleFollows) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
 
@@ -158,7 +135,7 @@ TEST_F(EntryTest, WholeCashSaleIsStoredWithTheTotalsAndTheNextSaleFollows) {
 
 TEST_F(EntryTest, AnswersAreShownInTheirPlacesAndTotalsOnRowTwentyThree) {
   TextScreen at_options;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale).Then([&] { at_options = device().screen(); });
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
   static const ShownText kPlaces[] = {
@@ -241,12 +218,12 @@ std::string CardSaleReceipt(int number) {
 }
 
 TEST_F(EntryTest, PrintAndSavePrintsTheReceiptOfTheStoredRecord) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCardSale).Type("P");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
   EXPECT_EQ(device().printed(), CardSaleReceipt(1));
   // The record keeps what the clerk typed, cut to its fields.
-  const SalesRecord stored = DecodeSale(StoredSale(1));
+  const SalesRecord stored = DecodeSale(StoredRecord(1));
   EXPECT_EQ(stored.CardNumber, Padded("4111 1111 1111 1234", 23));
   EXPECT_EQ(stored.CardExpiry, Padded("12/28", 9));
   EXPECT_EQ(stored.DriversLicence, Padded("WY-123456", 36));
@@ -258,7 +235,7 @@ TEST_F(EntryTest, PrintAndSavePrintsTheReceiptOfTheStoredRecord) {
 TEST_F(EntryTest, PrinterFaultIsToldOnRowOneAndTheFailedLineSentAgain) {
   TextScreen at_message;
   TextScreen after_key;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCardSale)
       .Then([&] { device().FailPrinter(2, 9); })
       .Type("P")
@@ -278,16 +255,16 @@ TEST_F(EntryTest, PrinterFaultIsToldOnRowOneAndTheFailedLineSentAgain) {
   EXPECT_EQ(after_key.TextAt(1, 7, 10), "Printer is");
   // Options line, then two beeps for each failure.
   EXPECT_EQ(device().bells().size(), 5u);
-  EXPECT_EQ(DecodeSale(StoredSale(1)).CustomerName, "ALEXANDRA KOWALSKI-B")
+  EXPECT_EQ(DecodeSale(StoredRecord(1)).CustomerName, "ALEXANDRA KOWALSKI-B")
       << "the sale was stored before the printing";
 }
 
 TEST_F(EntryTest, CashSaleAfterACardSaleIsStoredWithBlankCardDetails) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCardSale).Type("S");
   Answers(script, kCashSale).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  const SalesRecord second = DecodeSale(StoredSale(2));
+  const SalesRecord second = DecodeSale(StoredRecord(2));
   EXPECT_EQ(second.CardType, std::string(15, ' '));
   EXPECT_EQ(second.CardNumber, std::string(23, ' '));
   EXPECT_EQ(second.CardExpiry, std::string(9, ' '));
@@ -308,13 +285,13 @@ TEST_F(EntryTest, CashAnswersGiveTheirFlagsAndOthersAreAskedAgain) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");
     std::filesystem::remove(File("SALES.REC"));
-    Script script = FromTheMenu();
+    Script script = ToEntry();
     // Refused first: each beeps and asks again, "?" written anew.
     Answers(script, {"A", "B", "C", "D", "E", "F", "X", "x", "Yes", "nO", c.typed});
     if (std::string_view(c.card) == "YES") Answers(script, {"", "", "", ""});
     Answers(script, {"", "1", ""}).Type("S");
     EXPECT_EQ(Run(std::move(script)), std::nullopt);
-    const SalesRecord stored = DecodeSale(StoredSale(1));
+    const SalesRecord stored = DecodeSale(StoredRecord(1));
     EXPECT_EQ(stored.CashFlag, c.cash);
     EXPECT_EQ(stored.CardFlag, c.card);
     EXPECT_EQ(device().bells().size(), 5u) << "four refusals and the options line";
@@ -323,7 +300,7 @@ TEST_F(EntryTest, CashAnswersGiveTheirFlagsAndOthersAreAskedAgain) {
 
 TEST_F(EntryTest, ShownCashAnswerReplacesTheTypedOne) {
   TextScreen after_cash;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, {"A", "B", "C", "D", "E", "F", "YES"}).Then([&] {
     after_cash = device().screen();
   });
@@ -340,7 +317,7 @@ TEST_F(EntryTest, CrossAtCityBlanksStateAndZipUnaskedWithOneMoreChirp) {
   std::size_t tones_before_city = 0;
   std::size_t tones_at_phone = 0;
   TextScreen at_phone;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, {"A", "B"}).Then([&] { tones_before_city = device().tones().size(); });
   Answers(script, {"X"}).Then([&] {
     tones_at_phone = device().tones().size();
@@ -353,7 +330,7 @@ TEST_F(EntryTest, CrossAtCityBlanksStateAndZipUnaskedWithOneMoreChirp) {
   EXPECT_EQ(at_phone.TextAt(12, 32, 12), std::string(12, ' '));
   EXPECT_EQ(at_phone.TextAt(12, 49, 5), std::string(5, ' '));
   EXPECT_EQ(at_phone.TextAt(12, 61, 1), "?") << "Phone is asked next";
-  const SalesRecord stored = DecodeSale(StoredSale(1));
+  const SalesRecord stored = DecodeSale(StoredRecord(1));
   EXPECT_EQ(stored.City, std::string(15, ' '));
   EXPECT_EQ(stored.State, std::string(12, ' '));
   EXPECT_EQ(stored.Zip, std::string(5, ' '));
@@ -361,15 +338,15 @@ TEST_F(EntryTest, CrossAtCityBlanksStateAndZipUnaskedWithOneMoreChirp) {
 }
 
 TEST_F(EntryTest, CrossAtStateBlanksZipAndTheNextSaleAsksBoth) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, {"A", "B", "C", "X", "F", "Y", "", "1", ""}).Type("S");
   Answers(script, {"A", "B", "C", "D", "E", "F", "Y", "", "2", ""}).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  const SalesRecord first = DecodeSale(StoredSale(1));
+  const SalesRecord first = DecodeSale(StoredRecord(1));
   EXPECT_EQ(first.City, Padded("C", 15));
   EXPECT_EQ(first.State, std::string(12, ' '));
   EXPECT_EQ(first.Zip, std::string(5, ' '));
-  const SalesRecord second = DecodeSale(StoredSale(2));
+  const SalesRecord second = DecodeSale(StoredRecord(2));
   EXPECT_EQ(second.State, Padded("D", 12));
   EXPECT_EQ(second.Zip, "E    ");
 }
@@ -401,7 +378,7 @@ TEST_F(EntryTest, LettersThatLeaveTheFormDependOnTheField) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Script script = FromTheMenu();
+    Script script = ToEntry();
     Answers(script, c.answers);
     EXPECT_EQ(Run(std::move(script)), c.status);
     if (c.image != nullptr) {
@@ -412,10 +389,10 @@ TEST_F(EntryTest, LettersThatLeaveTheFormDependOnTheField) {
 }
 
 TEST_F(EntryTest, LowerCaseXIsANameButBlanksTheCardType) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, {"x", "B", "C", "D", "E", "F", "N", "x", "1234", "", "", "", "1", ""}).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  const SalesRecord stored = DecodeSale(StoredSale(1));
+  const SalesRecord stored = DecodeSale(StoredRecord(1));
   EXPECT_EQ(stored.CustomerName, Padded("x", 20));
   EXPECT_EQ(stored.CardType, std::string(15, ' '));
   EXPECT_EQ(stored.CardNumber, Padded("1234", 23));
@@ -451,11 +428,11 @@ TEST_F(EntryTest, ItemListOfAFirstPassEndsAtTheFirstEmptyLine) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(File("SALES.REC"));
     TextScreen at_options;
-    Script script = FromTheMenu();
+    Script script = ToEntry();
     Answers(script, kCustomer);
     Answers(script, c.items).Then([&] { at_options = device().screen(); }).Type("S");
     EXPECT_EQ(Run(std::move(script)), std::nullopt);
-    const SalesRecord stored = DecodeSale(StoredSale(1));
+    const SalesRecord stored = DecodeSale(StoredRecord(1));
     double sum = 0;
     for (int line = 0; line < kItemLines; ++line) {
       const std::string text = line < static_cast<int>(c.texts.size()) ? c.texts[line] : "";
@@ -475,19 +452,19 @@ TEST_F(EntryTest, ItemListOfAFirstPassEndsAtTheFirstEmptyLine) {
 }
 
 TEST_F(EntryTest, SubtotalIsSummedInExtendedPrecisionAndRoundedOnce) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCustomer);
   // In doubles 1E16 + 1 is 1E16 again, and the sum would be 0.
   Answers(script, {"A", "1E16", "B", "1", "C", "-1E16", ""}).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  const SalesRecord stored = DecodeSale(StoredSale(1));
+  const SalesRecord stored = DecodeSale(StoredRecord(1));
   EXPECT_EQ(stored.SubTotal, 1);
   EXPECT_EQ(stored.SalesTax, 0.08);
 }
 
 TEST_F(EntryTest, CrossAtLineOneShowsAZeroPriceWithoutAskingIt) {
   TextScreen at_line_two;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCustomer);
   Answers(script, {"X"}).Then([&] { at_line_two = device().screen(); });
   Run(std::move(script));
@@ -498,31 +475,13 @@ TEST_F(EntryTest, CrossAtLineOneShowsAZeroPriceWithoutAskingIt) {
 
 TEST_F(EntryTest, PriceIsTypedInLightRedAfterItsPrompt) {
   TextScreen while_typing;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCustomer);
   Answers(script, {"ONE"}).Type("12.5").Then([&] { while_typing = device().screen(); });
   Run(std::move(script));
   EXPECT_EQ(while_typing.TextAt(16, 64, 6), "? 12.5");
   EXPECT_EQ(while_typing.AttributeAt(16, 64), Attribute(12, 1));
   EXPECT_EQ(while_typing.AttributeAt(16, 69), Attribute(12, 1));
-}
-
-// The first cell where two screens differ in character or colour, told with
-// both rows; empty when they are the same.
-std::string FirstDifferentCell(const TextScreen& shown, const TextScreen& expected) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (shown.CharAt(row, column) != expected.CharAt(row, column) ||
-          shown.AttributeAt(row, column) != expected.AttributeAt(row, column)) {
-        return "row " + std::to_string(row) + ", column " + std::to_string(column) + " (colour " +
-               std::to_string(shown.AttributeAt(row, column)) + " where " +
-               std::to_string(expected.AttributeAt(row, column)) + "): \"" +
-               shown.TextAt(row, 1, kColumns) + "\" where \"" + expected.TextAt(row, 1, kColumns) +
-               "\" was expected";
-      }
-    }
-  }
-  return "";
 }
 
 // A refused price and its "Redo from start" on the rows below, refused again,
@@ -545,7 +504,7 @@ TEST_F(EntryTest, RefusedPriceLeavesTheFormAsTheSaleTypedWithoutIt) {
   const std::vector<std::string_view> items = {"ONE", "1.25", "TWO",   "2.5",  "THREE",
                                                "3",   "FOUR", "4",     "FIVE", "5",
                                                "SIX", "6",    "SEVEN", "7"};
-  Script to_items = FromTheMenu();
+  Script to_items = ToEntry();
   Answers(to_items, kCustomer);
   for (const RefusedPrice& c : kRefusedPrices) {
     SCOPED_TRACE(c.name);
@@ -577,11 +536,9 @@ TEST_F(EntryTest, RefusedPriceInAnAlterationLeavesTheFormAsEnterEverywhere) {
   seven_lines.SubTotal = 28;
   seven_lines.SalesTax = 0.08 * 28;
   seven_lines.GrandTotal = 28 + 0.08 * 28;
-  WriteBytes(File("SALES.REC"), EncodeSale(seven_lines));
-  WriteBytes(File("DAYTOTAL.REC"),
-             Real(seven_lines.GrandTotal) + Count(1) + Real(seven_lines.SalesTax));
-  // Browsing from sale 1, "C", then Enter at the six customer fields and CASH?.
-  Script to_items = std::move(Script().Type("121C"));
+  StoreSalesWithDayTotals({seven_lines});
+  // Sale 1's alteration, then Enter at the six customer fields and CASH?.
+  Script to_items = ToAlteration(1);
   for (int i = 0; i < 7; ++i) to_items.Type(kEnter);
   const std::vector<std::string_view> enter_everywhere(2 * kItemLines, "");
   for (const RefusedPrice& c : kRefusedPrices) {
@@ -601,7 +558,7 @@ TEST_F(EntryTest, ExemptSaleIsStoredWithoutTaxAndCountsInTheExemptTotal) {
   WriteBytes(File("EXEMPT1.REC"), Real(20));
   TextScreen after_exempt;
   std::size_t bells_before_exempt = 0;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale).Then([&] { bells_before_exempt = device().bells().size(); });
   script.Type("E").Then([&] { after_exempt = device().screen(); }).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
@@ -609,7 +566,7 @@ TEST_F(EntryTest, ExemptSaleIsStoredWithoutTaxAndCountsInTheExemptTotal) {
   EXPECT_EQ(after_exempt.AttributeAt(23, 39), Attribute(28, 1));
   EXPECT_EQ(after_exempt.TextAt(23, 64, 12), "       14.75") << "the total is the subtotal";
   EXPECT_EQ(after_exempt.TextAt(1, 4, 9), " OPTIONS:");
-  const SalesRecord stored = DecodeSale(StoredSale(1));
+  const SalesRecord stored = DecodeSale(StoredRecord(1));
   EXPECT_EQ(stored.SalesTax, 0);
   // Taken off the total, not copied from the subtotal.
   EXPECT_EQ(stored.GrandTotal, (14.75 + 0.08 * 14.75) - 0.08 * 14.75);
@@ -622,7 +579,7 @@ TEST_F(EntryTest, ExemptSaleIsStoredWithoutTaxAndCountsInTheExemptTotal) {
 }
 
 TEST_F(EntryTest, RedoAfterExemptTaxesTheSaleAgain) {
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale).Type("E").Type("R");
   // Enter everywhere: every answer and price is kept, all seven lines asked.
   for (int i = 0; i < 7 + 2 * kItemLines; ++i) script.Type(kEnter);
@@ -633,17 +590,17 @@ TEST_F(EntryTest, RedoAfterExemptTaxesTheSaleAgain) {
 }
 
 TEST_F(EntryTest, RateOfZeroMakesEverySaleExempt) {
-  WriteBytes(File("TAX.REC"), EncodeReal(0) + std::string(8, ' '));
-  Script script = FromTheMenu();
+  StoreTaxRate(0);
+  Script script = ToEntry();
   Answers(script, kCashSale).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  EXPECT_EQ(DecodeSale(StoredSale(1)).SalesTax, 0);
+  EXPECT_EQ(DecodeSale(StoredRecord(1)).SalesTax, 0);
   EXPECT_EQ(ReadBytes(File("EXEMPT1.REC")), Real(14.75));
 }
 
 TEST_F(EntryTest, RedoPassKeepsAnswersOnEnterAndZeroPricesAndBlanksOnX) {
   TextScreen at_redo;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale).Type("R").Then([&] { at_redo = device().screen(); });
   // Name kept, address replaced, the rest kept; line 1's price kept by 0;
   // line 2 crossed out (its price is not asked); lines 3 to 7 stay empty.
@@ -678,7 +635,7 @@ TEST_F(EntryTest, RedoPassKeepsAnswersOnEnterAndZeroPricesAndBlanksOnX) {
 TEST_F(EntryTest, WrongOptionKeyShowsTheNoticeThenTheBannerAgain) {
   TextScreen during_notice;
   TextScreen after_notice;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale)
       .Type("s")
       .Then([&] { during_notice = device().screen(); })
@@ -698,10 +655,10 @@ TEST_F(EntryTest, WrongOptionKeyShowsTheNoticeThenTheBannerAgain) {
 }
 
 TEST_F(EntryTest, QuitOrMainMenuOnTheOptionsLineStoresNothing) {
-  Script quit = FromTheMenu();
+  Script quit = ToEntry();
   Answers(quit, kCashSale).Type("Q");
   EXPECT_EQ(Run(std::move(quit)), kExitQuit);
-  Script menu = FromTheMenu();
+  Script menu = ToEntry();
   Answers(menu, kCashSale).Type("M");
   EXPECT_EQ(Run(std::move(menu)), std::nullopt);
   EXPECT_TRUE(ShowsImage("SALES.001"));
@@ -722,7 +679,7 @@ TEST_F(EntryTest, NewSaleTakesTheFirstFreeNumberWhateverTheCountSays) {
   WriteBytes(File("SALES.REC"), StoredSales(7));
   WriteBytes(File("DAYTOTAL.REC"), Real(100) + Count(5) + Real(8));
   std::string announced;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   script.Then([&] { announced = device().screen().TextAt(6, 16, 3); });
   Answers(script, kCardSale).Type("P");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
@@ -739,7 +696,7 @@ TEST_F(EntryTest, FullSalesFileStoresNothingAndTellsTheClerk) {
   WriteBytes(File("DAYTOTAL.REC"), Real(100) + Count(9999) + Real(8));
   const std::string totals = ReadBytes(File("DAYTOTAL.REC"));
   TextScreen during_notice;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale)
       .Type("S")
       .Then([&] { during_notice = device().screen(); })
@@ -766,7 +723,7 @@ TEST_F(EntryTest, SaleWhoseTotalsAreNotFiniteIsNeverSavedUntilRedone) {
   std::vector<std::string> before;
   std::vector<std::string> after_refusals;
   std::vector<TextScreen> notices;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCustomer);
   // Their sum is too large for a double: an infinite subtotal, tax and total.
   Answers(script, {"BIG", "1E308", "BIGGER", "1E308", ""}).Then([&] { before = contents(); });
@@ -806,7 +763,7 @@ TEST_F(EntryTest, SaleWhoseTotalsAreNotFiniteIsNeverSavedUntilRedone) {
 
 TEST_F(EntryTest, AmountsWiderThanTheRestOfTheirRowStopAtColumn80) {
   TextScreen at_options;
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCustomer);
   Answers(script, {"HUGE", "1E200", ""}).Then([&] { at_options = device().screen(); }).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
@@ -815,17 +772,14 @@ TEST_F(EntryTest, AmountsWiderThanTheRestOfTheirRowStopAtColumn80) {
       {23, 64, "% 10800000.00D+19"},   // the total
   };
   EXPECT_EQ(FirstMismatch(at_options, kAtOptions), "");
-  const std::string image = BuiltImage("SALES.ENT").substr(kImageHeaderBytes);
-  const auto image_text = [&](int row, int length) {
-    std::string text;
-    for (int column = 1; column <= length; ++column) text += image[CellOffset(row, column)];
-    return text;
-  };
-  EXPECT_EQ(at_options.TextAt(17, 1, 4), image_text(17, 4)) << "nothing wraps from the price";
-  EXPECT_EQ(at_options.TextAt(24, 1, 4), image_text(24, 4)) << "nothing wraps from the total";
+  EXPECT_EQ(at_options.TextAt(17, 1, 4), ImageText("SALES.ENT", 17, 1, 4))
+      << "nothing wraps from the price";
+  EXPECT_EQ(at_options.TextAt(24, 1, 4), ImageText("SALES.ENT", 24, 1, 4))
+      << "nothing wraps from the total";
   // The next sale's last-saved line, from column 66: cut there too.
   EXPECT_EQ(Text(10, 66, 15), "$% 10800000.00D");
-  EXPECT_EQ(Text(11, 1, 4), image_text(11, 4)) << "nothing wraps from the last-saved amount";
+  EXPECT_EQ(Text(11, 1, 4), ImageText("SALES.ENT", 11, 1, 4))
+      << "nothing wraps from the last-saved amount";
 }
 
 TEST_F(EntryTest, TornLastRecordIsWhereTheNextSaleIsStoredWhole) {
@@ -834,7 +788,7 @@ TEST_F(EntryTest, TornLastRecordIsWhereTheNextSaleIsStoredWhole) {
   const std::string torn = EncodeSale(StoredCashSale()).substr(0, 100);
   WriteBytes(File("SALES.REC"), StoredSales(2) + torn);
   WriteBytes(File("DAYTOTAL.REC"), Real(31.86) + Count(2) + Real(2.36));
-  Script script = FromTheMenu();
+  Script script = ToEntry();
   Answers(script, kCashSale).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
   EXPECT_EQ(ReadBytes(File("SALES.REC")), StoredSales(3));

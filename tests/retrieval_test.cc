@@ -13,7 +13,6 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/program_end.h"
-#include "console/screen_image.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
 #include "records/sale_print.h"
@@ -21,66 +20,27 @@
 #include "tests/sale_fixture.h"
 #include "tests/scenario.h"
 #include "tests/screen_text.h"
+#include "tests/shop_scenario.h"
 
 namespace tillbok {
 namespace {
-
-const std::string kEnter = "\r";
-const Key kLeft(ArrowLeft);
-const Key kRight(ArrowRight);
-
-// The characters of a built image's row from `column` on.
-std::string ImageText(std::string_view image, int row, int column, int length) {
-  const std::string cells = BuiltImage(image).substr(kImageHeaderBytes);
-  std::string text;
-  for (int c = column; c < column + length; ++c) text += cells[CellOffset(row, c)];
-  return text;
-}
 
 SalesRecord Sale(std::string_view name, double price, bool exempt = false) {
   return StoredSale(name, price, "12-23-2026", exempt);
 }
 
-class RetrievalTest : public Scenario {
+class RetrievalTest : public ShopScenario {
  protected:
-  RetrievalTest() {
-    WriteBytes(File("TAX.REC"), EncodeReal(0.08) + std::string(8, ' '));
-    WriteBytes(File("CONAME.REC"), Padded("CORNER SHOP", 74));
-  }
-
-  // Stores the sales as records 1, 2, ... and the day totals over them.
-  void Store(const std::vector<SalesRecord>& sales) {
-    std::string bytes;
-    double total = 0;
-    double tax = 0;
-    for (const SalesRecord& sale : sales) {
-      bytes += EncodeSale(sale);
-      total += sale.GrandTotal;
-      tax += sale.SalesTax;
-    }
-    WriteBytes(File("SALES.REC"), bytes);
-    WriteBytes(File("DAYTOTAL.REC"),
-               Real(total) + Count(static_cast<double>(sales.size())) + Real(tax));
-  }
   void StoreFive() {
-    Store({Sale("ADAMS", 10), Sale("BAKER", 20), Sale("CLARK", 30), Sale("DAVIS", 40),
-           Sale("EVANS", 50)});
+    StoreSalesWithDayTotals({Sale("ADAMS", 10), Sale("BAKER", 20), Sale("CLARK", 30),
+                             Sale("DAVIS", 40), Sale("EVANS", 50)});
   }
 
   std::string Shown() const { return Text(11, 19, 20); }
-  std::string StoredSale(int number) {
-    return ReadBytes(File("SALES.REC"))
-        .substr(static_cast<std::size_t>(number - 1) * kSalesRecordLength, kSalesRecordLength);
-  }
 };
 
-// The opening screen's "1", the main menu's "2": the retrieve menu.
-Script ToRetrieval() { return std::move(Script().Type("12")); }
-// ... and its "1": browsing from sale 1.
-Script ToBrowsing() { return std::move(Script().Type("121")); }
-
 TEST_F(RetrievalTest, MenuShowsTheCompanyAndTheRunningTotals) {
-  Store({Sale("ADAMS", 100), Sale("BAKER", 10, true)});
+  StoreSalesWithDayTotals({Sale("ADAMS", 100), Sale("BAKER", 10, true)});
   EXPECT_EQ(Run(ToRetrieval()), std::nullopt);
   EXPECT_EQ(Text(2, 4, 74), Padded("CORNER SHOP", 74));
   EXPECT_EQ(AttributeAt(2, 4), Attribute(14, 1));
@@ -195,7 +155,7 @@ TEST_F(RetrievalTest, ArrowsStepAndTheEndsGiveTheirNotices) {
 }
 
 TEST_F(RetrievalTest, WithOneSaleTheRightArrowGivesTheNoticeInItsColoursAndStays) {
-  Store({Sale("ADAMS", 10)});
+  StoreSalesWithDayTotals({Sale("ADAMS", 10)});
   TextScreen at_notice;
   Script script = ToBrowsing();
   script.Press(kRight).Then([&] { at_notice = device().screen(); });
@@ -216,21 +176,6 @@ TEST_F(RetrievalTest, WithOneSaleTheRightArrowGivesTheNoticeInItsColoursAndStays
   EXPECT_EQ(Colours(screen(), 2, 4, 74), Colours(74, 14, 1));
 }
 
-// The first cell whose character or colour differs, with its row.
-std::string FirstDifferentCell(const TextScreen& shown, const TextScreen& expected) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (shown.CharAt(row, column) != expected.CharAt(row, column) ||
-          shown.AttributeAt(row, column) != expected.AttributeAt(row, column)) {
-        return "row " + std::to_string(row) + ", column " + std::to_string(column) + ": \"" +
-               shown.TextAt(row, 1, kColumns) + "\" where \"" + expected.TextAt(row, 1, kColumns) +
-               "\" was expected";
-      }
-    }
-  }
-  return "";
-}
-
 TEST_F(RetrievalTest, AmountsWiderThanTheirPicturesLeaveNothingOnTheNextSaleShown) {
   SalesRecord huge = Sale("HUGE", 0);
   huge.ItemPrice.fill(1234567890);  // "$%1,234,567,890.00", to column 80
@@ -242,7 +187,7 @@ TEST_F(RetrievalTest, AmountsWiderThanTheirPicturesLeaveNothingOnTheNextSaleShow
   const std::string day_totals = Real(1) + Count(2) + Real(1);
 
   TextScreen huge_shown;
-  Store({huge, small});
+  StoreSalesWithDayTotals({huge, small});
   WriteBytes(File("DAYTOTAL.REC"), day_totals);
   EXPECT_EQ(Run(ToBrowsing().Then([&] { huge_shown = device().screen(); }).Press(kRight)),
             std::nullopt);
@@ -254,7 +199,7 @@ TEST_F(RetrievalTest, AmountsWiderThanTheirPicturesLeaveNothingOnTheNextSaleShow
   ASSERT_EQ(FirstMismatch(huge_shown, kHuge), "");
   const TextScreen after_huge = screen();
 
-  Store({small, small});
+  StoreSalesWithDayTotals({small, small});
   WriteBytes(File("DAYTOTAL.REC"), day_totals);
   EXPECT_EQ(Run(ToBrowsing().Press(kRight)), std::nullopt);
   EXPECT_EQ(Text(23, 63, 13), "$        0.54");
@@ -408,10 +353,7 @@ TEST_F(RetrievalTest, BrowsingWithNoSalesNeverReadsRecordZero) {
 }
 
 TEST_F(RetrievalTest, FullFileStopsAtSale9999) {
-  std::string bytes;
-  const std::string sale = EncodeSale(Sale("ADAMS", 10));
-  for (int number = 1; number <= kHighestSale; ++number) bytes += sale;
-  WriteBytes(File("SALES.REC"), bytes);
+  StoreSales(std::vector<SalesRecord>(kHighestSale, Sale("ADAMS", 10)));
   // Sale 9999 by stepping back from the end of a listing, then one more step.
   EXPECT_EQ(Run(Script().Type("121A").Press(kRight)), std::nullopt);
   EXPECT_EQ(Text(10, 12, 6), " 9999 ");
@@ -422,7 +364,7 @@ TEST_F(RetrievalTest, FullFileStopsAtSale9999) {
 
 TEST_F(RetrievalTest, PagingAndListingDoNotGrowTheStack) {
   std::vector<SalesRecord> sales(kHighestSale, Sale("ADAMS", 10));
-  Store(sales);
+  StoreSalesWithDayTotals(sales);
   // In a child whose stack may not grow beyond 512 KiB: a screen that called
   // the next would run out long before 20,000 pages or 9,999 printed sales.
   const std::string outcome = InChild([&] {
@@ -437,17 +379,16 @@ TEST_F(RetrievalTest, PagingAndListingDoNotGrowTheStack) {
   EXPECT_EQ(outcome, " 9999 ");
 }
 
-// Browsing to sale `number`, then "C".
-Script ToAlteration(int number) {
-  Script script = ToBrowsing();
-  for (int i = 1; i < number; ++i) script.Press(kRight);
-  return std::move(script.Type("C"));
-}
-
-// Enter at every field of the alteration of a card sale: six customer
-// fields, CASH?, four card fields, seven descriptions and prices.
-Script& EnterEverywhere(Script& script) {
-  for (int i = 0; i < 6 + 1 + 4 + 2 * kItemLines; ++i) script.Type(kEnter);
+// Enter at the customer and card fields of a card sale's alteration, then at
+// each item line Enter at its text and its price from `prices` in turn (past
+// their end, or where one is empty, Enter keeps the stored price).
+Script& NewPrices(Script& script, const std::vector<std::string_view>& prices) {
+  for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
+  for (int line = 0; line < kItemLines; ++line) {
+    script.Type(kEnter);
+    if (line < static_cast<int>(prices.size())) script.Type(prices[line]);
+    script.Type(kEnter);
+  }
   return script;
 }
 
@@ -476,7 +417,7 @@ TEST_F(RetrievalTest, EnterEverywhereStoresTheSaleBackUnderItsNumberTaxedAtTheRa
   const std::string before = ReadBytes(File("SALES.REC"));
   const std::string day_totals = ReadBytes(File("DAYTOTAL.REC"));
   Script script = ToAlteration(3);
-  script.Then([&] { WriteBytes(File("TAX.REC"), EncodeReal(0.1) + std::string(8, ' ')); });
+  script.Then([&] { StoreTaxRate(0.1); });
   EnterEverywhere(script).Type("S");
   // The rate is read by the main menu: this run keeps 0.08; a second run
   // from a fresh menu uses 0.1.
@@ -493,7 +434,7 @@ TEST_F(RetrievalTest, EnterEverywhereStoresTheSaleBackUnderItsNumberTaxedAtTheRa
   const std::string after = ReadBytes(File("SALES.REC"));
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(0, 2 * 647), before.substr(0, 2 * 647));
-  EXPECT_EQ(StoredSale(3), EncodeSale(expected));
+  EXPECT_EQ(StoredRecord(3), EncodeSale(expected));
   EXPECT_EQ(after.substr(3 * 647), before.substr(3 * 647));
   const std::string totals = ReadBytes(File("DAYTOTAL.REC"));
   EXPECT_EQ(totals.substr(12, 5), Count(5)) << "the count does not change";
@@ -517,17 +458,15 @@ TEST_F(RetrievalTest, AlteringAnExemptOrTaxedSaleMovesTheExemptTotal) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Store({Sale("ADAMS", 10, c.was_exempt)});
+    StoreSalesWithDayTotals({Sale("ADAMS", 10, c.was_exempt)});
     WriteBytes(File("EXEMPT1.REC"), Real(100));
     Script script = ToAlteration(1);
-    for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
-    script.Type(kEnter).Type(c.new_price).Type(kEnter);
-    for (int i = 1; i < kItemLines; ++i) script.Type(kEnter).Type(kEnter);
+    NewPrices(script, {c.new_price});
     if (c.exempt_now) script.Type("E");
     script.Type("S");
     EXPECT_EQ(Run(std::move(script)), std::nullopt);
     EXPECT_EQ(DecodeReal(ReadBytes(File("EXEMPT1.REC"))), c.exempt_total);
-    EXPECT_EQ(DecodeSale(StoredSale(1)).SalesTax == 0, c.exempt_now);
+    EXPECT_EQ(DecodeSale(StoredRecord(1)).SalesTax == 0, c.exempt_now);
   }
 }
 
@@ -539,7 +478,7 @@ TEST_F(RetrievalTest, ChangingToCashBlanksTheStoredCardDetails) {
   for (int i = 0; i < 2 * kItemLines; ++i) script.Type(kEnter);
   script.Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
-  const SalesRecord stored = DecodeSale(StoredSale(2));
+  const SalesRecord stored = DecodeSale(StoredRecord(2));
   EXPECT_EQ(stored.CashFlag, "YES");
   EXPECT_EQ(stored.CardFlag, "NO ");
   EXPECT_EQ(stored.CardType, std::string(15, ' '));
@@ -552,7 +491,7 @@ TEST_F(RetrievalTest, ChangingToCashBlanksTheStoredCardDetails) {
 TEST_F(RetrievalTest, StoredAnswerOtherThanYesOrNoMustBeAnsweredAgain) {
   SalesRecord odd = Sale("ADAMS", 10);
   odd.CashFlag = "no ";
-  Store({odd});
+  StoreSalesWithDayTotals({odd});
   std::size_t bells = 0;
   Script script = ToAlteration(1);
   for (int i = 0; i < 6; ++i) script.Type(kEnter);
@@ -590,17 +529,14 @@ TEST_F(RetrievalTest, RedoDuringAnAlterationStartsAgainFromTheStoredSale) {
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
   EXPECT_EQ(again.TextAt(6, 1, 80), first.TextAt(6, 1, 80)) << "the same lowered totals";
   EXPECT_EQ(again.TextAt(11, 20, 5), "LARK ") << "the stored sale again";
-  EXPECT_EQ(DecodeSale(StoredSale(3)).CustomerName, Padded("CLARK", 20));
+  EXPECT_EQ(DecodeSale(StoredRecord(3)).CustomerName, Padded("CLARK", 20));
   EXPECT_EQ(DecodeReal(ReadBytes(File("DAYTOTAL.REC")).substr(0, 8)), 162 - 32.4 + 32.4);
 }
 
 TEST_F(RetrievalTest, AlteredSaleIsTheLastSavedOfTheNextNewSale) {
   StoreFive();
   Script script = ToAlteration(5);
-  for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
-  script.Type(kEnter).Type("60" + kEnter);
-  for (int i = 1; i < kItemLines; ++i) script.Type(kEnter).Type(kEnter);
-  script.Type("S").Type("1");
+  NewPrices(script, {"60"}).Type("S").Type("1");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
   EXPECT_EQ(Text(10, 42, 37), " Last Saved: Sale # 5   $       64.80");
   EXPECT_EQ(Text(6, 16, 3), " 6 ") << "the count is unchanged";
@@ -630,23 +566,20 @@ TEST_F(RetrievalTest, StoredAmountsThatAreNotFiniteNeverEnterTheRunningTotals) {
     damaged.SubTotal = c.sub_total;
     damaged.SalesTax = c.sales_tax;
     damaged.GrandTotal = c.grand_total;
-    WriteBytes(File("SALES.REC"), EncodeSale(adams) + EncodeSale(damaged));
+    StoreSales({adams, damaged});
     // Totals as they would be without the damaged sale's amounts.
     WriteBytes(File("DAYTOTAL.REC"), Real(adams.GrandTotal) + Count(2) + Real(adams.SalesTax));
     WriteBytes(File("EXEMPT1.REC"), Real(100));
 
     Script script = ToAlteration(2);
     if (c.refused_first) EnterEverywhere(script).Type("S").Type("R");
-    // Enter at the customer and card fields; new prices on lines 1 and 2.
-    for (int i = 0; i < 6 + 1 + 4; ++i) script.Type(kEnter);
-    script.Type(kEnter).Type("20" + kEnter).Type(kEnter).Type("5" + kEnter);
-    for (int line = 3; line <= kItemLines; ++line) script.Type(kEnter).Type(kEnter);
+    NewPrices(script, {"20", "5"});
     if (c.exempt_now) script.Type("E");
     script.Type("S");
     EXPECT_EQ(Run(std::move(script)), std::nullopt);
 
     EXPECT_TRUE(ShowsImage("SALES.001")) << "the main menu follows";
-    const SalesRecord stored = DecodeSale(StoredSale(2));
+    const SalesRecord stored = DecodeSale(StoredRecord(2));
     EXPECT_EQ(stored.SubTotal, 25);
     EXPECT_EQ(stored.SalesTax == 0, c.exempt_now);
     EXPECT_EQ(ReadBytes(File("DAYTOTAL.REC")), Real(adams.GrandTotal + stored.GrandTotal) +
@@ -661,7 +594,7 @@ TEST_F(RetrievalTest, AmountsWiderThanTheRestOfTheirRowNeitherWrapNorScroll) {
   huge.SubTotal = 1e300;
   huge.SalesTax = 0.08e300;
   huge.GrandTotal = 1.08e300;
-  Store({huge});
+  StoreSalesWithDayTotals({huge});
   TextScreen browsing;
   TextScreen altering;
   Script script = ToBrowsing();

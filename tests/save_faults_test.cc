@@ -26,21 +26,18 @@
 #include "tests/fatal_report.h"
 #include "tests/sale_fixture.h"
 #include "tests/scenario.h"
+#include "tests/shop_scenario.h"
 
 namespace tillbok {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEnter = "\r";
-
-// The opening screen's "1", the main menu's "1", a cash sale of one item at
-// 10, then `option` on the options line.
+// The entry screen, a cash sale of one item at 10, then `option` on the
+// options line.
 Script SaleThen(std::string_view option) {
-  Script script = Script().Type("11");
-  for (std::string_view answer : {"A", "B", "C", "D", "E", "F", "Y", "ITEM", "10", ""}) {
-    script.Type(answer).Type(kEnter);
-  }
+  Script script = ToEntry();
+  Answers(script, {"A", "B", "C", "D", "E", "F", "Y", "ITEM", "10", ""});
   return std::move(script.Type(option));
 }
 

@@ -28,6 +28,13 @@ std::string BuiltImage(std::string_view name) {
   return ReadBytes(std::filesystem::path(TILLBOK_SCREENS_DIR) / name);
 }
 
+std::string ImageText(std::string_view image, int row, int column, int length) {
+  const std::string cells = BuiltImage(image).substr(kImageHeaderBytes);
+  std::string text;
+  for (int c = column; c < column + length; ++c) text += cells[CellOffset(row, c)];
+  return text;
+}
+
 bool ShowsImage(const TextScreen& screen, std::string_view image) {
   const auto memory = screen.memory();
   return std::string(memory.begin(), memory.end()) ==

@@ -12,6 +12,9 @@
 
 namespace tillbok {
 
+// Enter, as a script types it.
+inline const std::string kEnter = "\r";
+
 // True when `screen` holds exactly the cells of the built image, from the
 // top-left cell.
 bool ShowsImage(const TextScreen& screen, std::string_view image);
@@ -50,5 +53,7 @@ class Scenario : public ::testing::Test {
 
 // The bytes of a built screen image.
 std::string BuiltImage(std::string_view name);
+// The characters of a built image's row from `column` on.
+std::string ImageText(std::string_view image, int row, int column, int length);
 
 }  // namespace tillbok

@@ -29,6 +29,24 @@ inline std::string FirstMismatch(const TextScreen& screen, std::span<const Shown
   return "";
 }
 
+// The first cell where two screens differ in character or colour, told with
+// both rows; empty when they are the same.
+inline std::string FirstDifferentCell(const TextScreen& shown, const TextScreen& expected) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (shown.CharAt(row, column) != expected.CharAt(row, column) ||
+          shown.AttributeAt(row, column) != expected.AttributeAt(row, column)) {
+        return "row " + std::to_string(row) + ", column " + std::to_string(column) + " (colour " +
+               std::to_string(shown.AttributeAt(row, column)) + " where " +
+               std::to_string(expected.AttributeAt(row, column)) + "): \"" +
+               shown.TextAt(row, 1, kColumns) + "\" where \"" + expected.TextAt(row, 1, kColumns) +
+               "\" was expected";
+      }
+    }
+  }
+  return "";
+}
+
 // The colours of `length` cells of a row from `column` on, one byte each.
 inline std::string Colours(const TextScreen& screen, int row, int column, int length) {
   std::string colours;

@@ -16,34 +16,22 @@
 #include "tests/sale_fixture.h"
 #include "tests/scenario.h"
 #include "tests/screen_text.h"
+#include "tests/shop_scenario.h"
 
 namespace tillbok {
 namespace {
-
-const std::string kEnter = "\r";
-const Key kLeft(ArrowLeft);
-const Key kRight(ArrowRight);
 
 SalesRecord Sale(std::string_view name, std::string_view date) {
   return StoredSale(name, 10, date);
 }
 
-class SearchTest : public Scenario {
+class SearchTest : public ShopScenario {
  protected:
-  SearchTest() {
-    WriteBytes(File("TAX.REC"), EncodeReal(0.08) + std::string(8, ' '));
-    WriteBytes(File("CONAME.REC"), Padded("CORNER SHOP", 74));
-  }
-
-  void Store(const std::vector<SalesRecord>& sales) {
-    std::string bytes;
-    for (const SalesRecord& sale : sales) bytes += EncodeSale(sale);
-    WriteBytes(File("SALES.REC"), bytes);
-  }
   // Names and dates repeated across months and years.
   void StoreSix() {
-    Store({Sale("SMITH", "12-23-2026"), Sale("JONES", "12-24-2026"), Sale("SMITH", "01-05-2027"),
-           Sale("smith", "12-23-2025"), Sale("SMITH", "12-01-2025"), Sale(" SMITH", "06-15-2026")});
+    StoreSales({Sale("SMITH", "12-23-2026"), Sale("JONES", "12-24-2026"),
+                Sale("SMITH", "01-05-2027"), Sale("smith", "12-23-2025"),
+                Sale("SMITH", "12-01-2025"), Sale(" SMITH", "06-15-2026")});
   }
 
   std::string ShownSale() const { return Text(10, 12, 4); }
@@ -51,7 +39,7 @@ class SearchTest : public Scenario {
 
 // The retrieve menu's "2" and the typed name.
 Script NameSearch(std::string_view name) {
-  return std::move(Script().Type("122").Type(name).Type(kEnter));
+  return std::move(ToRetrieval().Type("2").Type(name).Type(kEnter));
 }
 
 TEST_F(SearchTest, NameMustMatchExactlyOverItsFirstTwentyCharacters) {
@@ -74,7 +62,7 @@ TEST_F(SearchTest, NameMustMatchExactlyOverItsFirstTwentyCharacters) {
       EXPECT_EQ(at_message.AttributeAt(11, 19), Attribute(15, 4));
     }
   }
-  Store({Sale("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "12-23-2026")});
+  StoreSales({Sale("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "12-23-2026")});
   EXPECT_EQ(Run(NameSearch("ABCDEFGHIJKLMNOPQRSTXXX")), std::nullopt);
   EXPECT_EQ(Text(10, 12, 3), " 1 ") << "compared by the first 20 characters";
 }
@@ -100,7 +88,8 @@ TEST_F(SearchTest, ArrowsStepThroughTheMatchesBothWays) {
 }
 
 TEST_F(SearchTest, PastTheLastOrTheFirstMatchTheMessageThenTheFirstMatchAgain) {
-  Store({Sale("JONES", "12-24-2026"), Sale("SMITH", "12-23-2026"), Sale("JONES", "01-01-2027")});
+  StoreSales(
+      {Sale("JONES", "12-24-2026"), Sale("SMITH", "12-23-2026"), Sale("JONES", "01-01-2027")});
   for (const Key& arrow : {kRight, kLeft}) {
     TextScreen at_message;
     Script script = NameSearch("SMITH");
@@ -114,7 +103,7 @@ TEST_F(SearchTest, PastTheLastOrTheFirstMatchTheMessageThenTheFirstMatchAgain) {
     EXPECT_EQ(Colours(screen(), 11, 19, 20), Colours(20, 15, 1));
   }
   // On sale 1 the left arrow gives the message at once.
-  Store({Sale("SMITH", "12-23-2026")});
+  StoreSales({Sale("SMITH", "12-23-2026")});
   TextScreen at_message;
   EXPECT_EQ(Run(NameSearch("SMITH").Press(kLeft).Then([&] { at_message = device().screen(); })),
             std::nullopt);
@@ -172,7 +161,7 @@ TEST_F(SearchTest, QAndMAtTheNamePromptLeaveAndTwoOnAMatchAsksAgain) {
 
 // The retrieve menu's "3", the mode and the date.
 Script DateSearch(std::string_view mode, std::string_view date) {
-  return std::move(Script().Type("123").Type(mode).Type(kEnter).Type(date).Type(kEnter));
+  return std::move(ToRetrieval().Type("3").Type(mode).Type(kEnter).Type(date).Type(kEnter));
 }
 
 TEST_F(SearchTest, DateModesCompareTheirPartOfTheDate) {
@@ -320,8 +309,7 @@ TEST_F(SearchTest, DateResultKeysPrintGoBackAndAlter) {
   // "C" alters the match as browsing does: Enter everywhere stores it back.
   const std::string before = ReadBytes(File("SALES.REC"));
   Script alter = DateSearch("Y", "2026").Press(kRight).Type("C");
-  for (int i = 0; i < 6 + 1 + 4 + 2 * kItemLines; ++i) alter.Type(kEnter);
-  alter.Type("S");
+  EnterEverywhere(alter).Type("S");
   EXPECT_EQ(Run(std::move(alter)), std::nullopt);
   EXPECT_TRUE(ShowsImage("SALES.001"));
   EXPECT_EQ(ReadBytes(File("SALES.REC")), before) << "the same sale stored again";
@@ -335,11 +323,9 @@ TEST_F(SearchTest, DateResultKeysPrintGoBackAndAlter) {
 
 TEST_F(SearchTest, ForwardScansStopAtTheLastSaleThereCanBe) {
   // Every number in use; only the last sale matches.
-  std::string bytes;
-  const std::string other = EncodeSale(Sale("JONES", "01-01-2027"));
-  for (int number = 1; number < kHighestSale; ++number) bytes += other;
-  bytes += EncodeSale(Sale("SMITH", "12-23-2026"));
-  WriteBytes(File("SALES.REC"), bytes);
+  std::vector<SalesRecord> sales(kHighestSale - 1, Sale("JONES", "01-01-2027"));
+  sales.push_back(Sale("SMITH", "12-23-2026"));
+  StoreSales(sales);
   TextScreen at_message;
   Script names = NameSearch("SMITH");
   names.Press(kRight).Then([&] { at_message = device().screen(); });

@@ -18,8 +18,6 @@ namespace {
 
 using SettingsTest = Scenario;
 
-const std::string kEnter = "\r";
-
 std::string StoredRate(double rate) { return EncodeReal(rate) + std::string(8, ' '); }
 
 // The opening screen's "2", then the tax rate screen's "2" and the typed line.
