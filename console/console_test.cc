@@ -244,5 +244,33 @@ TEST_F(ConsoleTest, FatalStopReportPiecesWrapAsSeparateItems) {
   EXPECT_EQ(screen.TextAt(12, 1, 31), " of module TILLBOK  at address ");
 }
 
+// The screens' own mistakes (a place off the screen, a colour out of range)
+// end the register as every failure nothing handles does, with the report
+// on the screen; nothing is written.
+TEST_F(ConsoleTest, CallerMistakeIsAFatalStopIllegalFunctionCall) {
+  const struct {
+    const char* name;
+    std::function<void(Console&)> call;
+  } kCases[] = {
+      {"SetColour 32 on 1", [](Console& console) { console.SetColour(32, 1); }},
+      {"SetColour 7 on 8", [](Console& console) { console.SetColour(7, 8); }},
+      {"PrintAt row 26", [](Console& console) { console.PrintAt(26, 1, "x"); }},
+      {"PrintAt column 81", [](Console& console) { console.PrintAt(1, 81, "x"); }},
+      {"PrintNumberAt row 0", [](Console& console) { console.PrintNumberAt(0, 5, "1"); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Use(std::move(Script().KeyAfterTheReport()));
+    try {
+      c.call(*console_);
+      ADD_FAILURE() << "the call returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, kExitFatal);
+      EXPECT_EQ(end.report.substr(0, end.report.find(" in ")), "Illegal function call");
+    }
+    EXPECT_EQ(device_->screen().TextAt(1, 1, 80).find('x'), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tillbok

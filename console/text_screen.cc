@@ -1,13 +1,23 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
+#include <string>
 
 namespace tillbok {
 
 TextScreen::TextScreen() { Clear(); }
 
+int TextScreen::CheckedOffset(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw std::out_of_range("no cell at row " + std::to_string(row) + ", column " +
+                            std::to_string(column));
+  }
+  return CellOffset(row, column);
+}
+
 std::string TextScreen::TextAt(int row, int column, int length) const {
+  CheckedOffset(row, column);
   std::string text;
   for (int c = column; c < column + length && c <= kColumns; ++c) {
     text.push_back(static_cast<char>(CharAt(row, c)));
@@ -16,13 +26,16 @@ std::string TextScreen::TextAt(int row, int column, int length) const {
 }
 
 void TextScreen::MoveCursor(int row, int column) {
-  assert(row >= 1 && row <= kRows && column >= 1 && column <= kColumns);
+  CheckedOffset(row, column);
   row_ = row;
   column_ = column;
 }
 
 void TextScreen::SetColour(int foreground, int background) {
-  assert(foreground >= 0 && foreground <= 31 && background >= 0 && background <= 7);
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 7) {
+    throw std::out_of_range("no colour " + std::to_string(foreground) + " on " +
+                            std::to_string(background));
+  }
   foreground_ = foreground;
   background_ = background;
 }

@@ -33,23 +33,27 @@ class TextScreen {
   std::span<std::uint8_t, kScreenBytes> memory() { return cells_; }
   std::span<const std::uint8_t, kScreenBytes> memory() const { return cells_; }
 
-  std::uint8_t CharAt(int row, int column) const { return cells_[CellOffset(row, column)]; }
+  // Each needs row 1-25 and column 1-80 and throws std::out_of_range for any
+  // other cell, as MoveCursor does.
+  std::uint8_t CharAt(int row, int column) const { return cells_[CheckedOffset(row, column)]; }
   std::uint8_t AttributeAt(int row, int column) const {
-    return cells_[CellOffset(row, column) + 1];
+    return cells_[CheckedOffset(row, column) + 1];
   }
-  // The character bytes of `length` cells of a row from `column` on.
+  // The character bytes of `length` cells of a row from `column` on, cut at
+  // column 80.
   std::string TextAt(int row, int column, int length) const;
 
   // The cursor's column is 81 after a character was stored in column 80: the
   // next character wraps first, a line end moves down only once.
   int row() const { return row_; }
   int column() const { return column_; }
-  // Needs row 1-25 and column 1-80.
+  // Needs row 1-25 and column 1-80: a caller's mistake, so std::out_of_range
+  // otherwise, in every build.
   void MoveCursor(int row, int column);
 
   int foreground() const { return foreground_; }
   int background() const { return background_; }
-  // Needs foreground 0-31 and background 0-7.
+  // Needs foreground 0-31 and background 0-7; std::out_of_range otherwise.
   void SetColour(int foreground, int background);
 
   // Blanks in the current colours everywhere; cursor to row 1, column 1.
@@ -68,6 +72,8 @@ class TextScreen {
   std::uint64_t scroll_count() const { return scroll_count_; }
 
  private:
+  // CellOffset of a cell on the screen; std::out_of_range for any other.
+  static int CheckedOffset(int row, int column);
   void Store(std::uint8_t character);
   void Scroll();
 

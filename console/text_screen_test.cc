@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace tillbok {
 namespace {
 
@@ -91,6 +94,46 @@ TEST(TextScreenTest, ClearFillsWithBlanksInTheCurrentColours) {
   EXPECT_EQ(screen.CharAt(25, 80), ' ');
   EXPECT_EQ(screen.row(), 1);
   EXPECT_EQ(screen.column(), 1);
+}
+
+// A caller's mistake is refused in every build, before anything changes: the
+// cursor and the colours stay as they were, and no cell outside the screen
+// is read.
+TEST(TextScreenTest, CellsOffTheScreenAndColoursOutOfRangeAreRefused) {
+  static const struct {
+    const char* name;
+    std::function<void(TextScreen&)> call;
+    bool refused;
+  } kCases[] = {
+      {"row 0", [](TextScreen& s) { s.MoveCursor(0, 1); }, true},
+      {"row 26", [](TextScreen& s) { s.MoveCursor(26, 1); }, true},
+      {"column 0", [](TextScreen& s) { s.MoveCursor(1, 0); }, true},
+      {"column 81", [](TextScreen& s) { s.MoveCursor(1, 81); }, true},
+      {"the last cell", [](TextScreen& s) { s.MoveCursor(25, 80); }, false},
+      {"a character below the screen", [](TextScreen& s) { s.CharAt(26, 1); }, true},
+      {"an attribute past column 80", [](TextScreen& s) { s.AttributeAt(1, 81); }, true},
+      {"a text from row 0", [](TextScreen& s) { s.TextAt(0, 1, 5); }, true},
+      {"a text running past column 80 is cut", [](TextScreen& s) { s.TextAt(1, 78, 9); }, false},
+      {"foreground 32", [](TextScreen& s) { s.SetColour(32, 0); }, true},
+      {"foreground -1", [](TextScreen& s) { s.SetColour(-1, 0); }, true},
+      {"background 8", [](TextScreen& s) { s.SetColour(7, 8); }, true},
+      {"blinking bright white on grey", [](TextScreen& s) { s.SetColour(31, 7); }, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen;
+    screen.SetColour(14, 1);
+    screen.MoveCursor(3, 4);
+    if (c.refused) {
+      EXPECT_THROW(c.call(screen), std::out_of_range);
+      EXPECT_EQ(screen.row(), 3);
+      EXPECT_EQ(screen.column(), 4);
+      EXPECT_EQ(screen.foreground(), 14);
+      EXPECT_EQ(screen.background(), 1);
+    } else {
+      EXPECT_NO_THROW(c.call(screen));
+    }
+  }
 }
 
 }  // namespace
