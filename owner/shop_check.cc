@@ -12,7 +12,7 @@
 #include "owner/shop_files.h"
 #include "program/sales_record.h"
 #include "records/running_totals.h"
-#include "settings/setting_files.h"
+#include "records/setting_files.h"
 
 namespace tillbok {
 namespace {

@@ -1,13 +1,8 @@
 #include "owner/shop_files.h"
 
-#include "program/sales_record.h"
-#include "records/running_totals.h"
-#include "retrieval/name_search.h"
-#include "settings/setting_files.h"
-
 namespace tillbok {
 
-const std::array<ShopFile, 7> kShopFiles{{
+constexpr std::array<ShopFile, kRecordFiles.size()> kShopFiles{{
     {&kSalesFile, kHighestSale},
     {&kDayTotalsFile, 1},
     {&kExemptFile, 1},
@@ -18,9 +13,20 @@ const std::array<ShopFile, 7> kShopFiles{{
     {&kSearchNameFile, 0, true},
 }};
 
+// A record file added to kRecordFiles has no row here (or the rows are out
+// of its order) until one says how backup, restore and check treat it.
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kRecordFiles.size(); ++i) {
+        if (kShopFiles[i].format != kRecordFiles[i]) return false;
+      }
+      return true;
+    }(),
+    "each record file of kRecordFiles needs its row in kShopFiles, in that order");
+
 bool IsRecordFileName(std::string_view name) {
-  for (const ShopFile& file : kShopFiles) {
-    if (file.format->name == name) return true;
+  for (const RecordFormat* format : kRecordFiles) {
+    if (format->name == name) return true;
   }
   return false;
 }

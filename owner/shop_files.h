@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "program/record_file.h"
+#include "records/record_files.h"
 
 namespace tillbok {
 
-// A record file of the shop folder and how many records it may hold.
+// How the owner's tools treat one of the register's record files.
 struct ShopFile {
   const RecordFormat* format;
   // 0: any number.
@@ -20,10 +21,10 @@ struct ShopFile {
   bool scratch = false;
 };
 
-// The register's seven record files, as their own headers define them.
-extern const std::array<ShopFile, 7> kShopFiles;
+// Every record file of the register (kRecordFiles), in that list's order.
+extern const std::array<ShopFile, kRecordFiles.size()> kShopFiles;
 
-// True for the name of one of the seven.
+// True for the name of one of the register's record files.
 bool IsRecordFileName(std::string_view name);
 
 // What is wrong with a record file of `size` bytes ("1000 bytes: ..."), or

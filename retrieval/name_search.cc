@@ -5,6 +5,7 @@
 #include "console/typed_entry.h"
 #include "program/record_io.h"
 #include "program/sales_record.h"
+#include "records/search_name_file.h"
 #include "retrieval/record_print.h"
 #include "retrieval/record_screen.h"
 #include "retrieval/scan.h"

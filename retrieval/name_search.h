@@ -1,22 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include "program/program.h"
-#include "program/record_file.h"
 #include "program/step.h"
 
 namespace tillbok {
-
-// TEMP.REC: the name of the last search, 20 characters blank-padded, in
-// record 1. Written at every scan start and never read back, so not flushed
-// to disk: losing it loses nothing, and the flush cost every search more
-// than its scan.
-inline constexpr int kSearchNameLength = 20;
-inline constexpr Field kSearchNameField{0, kSearchNameLength};
-inline constexpr std::array<Field, 1> kSearchNameFields{kSearchNameField};
-inline constexpr RecordFormat kSearchNameFile{"TEMP.REC", kSearchNameLength, kSearchNameFields,
-                                              false};
 
 // The name prompt on SALES.NAM: "Q" quits, "M" the main menu, a name starts
 // the scan, an empty line is asked again after a notice.

@@ -2,7 +2,7 @@
 
 #include "console/typed_entry.h"
 #include "program/key_choice.h"
-#include "settings/setting_files.h"
+#include "records/setting_files.h"
 #include "settings/settings_screens.h"
 
 namespace tillbok {

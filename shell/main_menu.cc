@@ -5,7 +5,7 @@
 #include "program/key_choice.h"
 #include "program/sales_record.h"
 #include "records/running_totals.h"
-#include "settings/setting_files.h"
+#include "records/setting_files.h"
 
 namespace tillbok {
 

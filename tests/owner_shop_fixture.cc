@@ -8,8 +8,8 @@
 #include "owner/owner_command.h"
 #include "program/record_file.h"
 #include "records/running_totals.h"
-#include "retrieval/name_search.h"
-#include "settings/setting_files.h"
+#include "records/search_name_file.h"
+#include "records/setting_files.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "settings/setting_files.h"
+#include "records/setting_files.h"
 
 #include "program/record_io.h"
 
