@@ -304,6 +304,84 @@ RestoreDone GoOn(int shop_folder, const std::filesystem::path& shop, int backup_
   return Finished(shop, marker);
 }
 
+// What a restore puts in place, and the note it keeps while it does.
+struct RestorePlan {
+  std::vector<Held> held;
+  RestoreMarker marker;  // its folders named once they are made
+};
+
+// Refuses a cut-off backup, one that is not whole, one lacking a file the
+// shop has and one the note cannot name; nothing has changed yet.
+RestorePlan PlanRestore(int shop_folder, const std::filesystem::path& shop, int backup_folder,
+                        const std::filesystem::path& backup) {
+  if (LastName(backup).starts_with(std::string(kPartialPrefix) + "tillbok-")) {
+    throw ToolError(backup.string() + ": a backup cut off before it was whole" +
+                    std::string(kNothingChanged));
+  }
+  std::vector<Held> held = ReadBackup(backup_folder, backup);
+  std::vector<std::string> present = PresentFiles(shop_folder, shop);
+  RequireEveryFile(held, present, backup_folder, backup, shop_folder);
+  std::error_code error;
+  const std::filesystem::path named = std::filesystem::absolute(backup, error);
+  if (error || named.string().find('\n') != std::string::npos) {
+    throw ToolError(backup.string() + ": cannot be named in the restore's note" +
+                    std::string(kNothingChanged));
+  }
+  std::vector<std::string> placed = Names(held);
+  return {std::move(held), {named, "", "", std::move(present), std::move(placed)}};
+}
+
+// Makes the copies whole beside the shop's files, and the folder the shop's
+// own go to, then writes the note saying what goes where: from here the
+// files change places only by renaming. A failure takes away what it made.
+void StageRestore(int shop_folder, const std::filesystem::path& shop, const std::string& stamp,
+                  RestorePlan& plan, Steps& steps) {
+  try {
+    NewFolder staging = MakeFolder(shop_folder, shop, "restoring-" + stamp);
+    Cleanup staged(shop_folder, staging.name, staging.handle.get());
+    for (const Held& file : plan.held) {
+      const std::string shown = Shown(shop / staging.name, file.name);
+      staged.Add(file.name);
+      steps.Next(shown);
+      WriteCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
+      CheckCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
+    }
+    FlushToDisk(staging.handle.get(), staging.name);
+    NewFolder replaced = MakeFolder(shop_folder, shop, std::string(kReplacedPrefix) + stamp);
+    Cleanup made(shop_folder, replaced.name, replaced.handle.get());
+    FlushToDisk(shop_folder, shop.string());
+    plan.marker.staging = staging.name;
+    plan.marker.replaced = replaced.name;
+    steps.Next(Shown(shop, kRestoreMarkerName));
+    WriteRestoreMarker(shop, plan.marker);
+    staged.Dismiss();
+    made.Dismiss();
+  } catch (const ToolError& failure) {
+    throw ToolError(failure.what() + std::string(kNothingChanged));
+  }
+}
+
+// Renames the staged files in and the shop's own aside. A failure is undone
+// by the note's own undoing; when that fails too the note stays, naming
+// the ways out.
+RestoreDone SwapIn(int shop_folder, const std::filesystem::path& shop, const RestorePlan& plan,
+                   Steps& steps) {
+  RestoreRun run(shop_folder, shop, plan.marker, steps);
+  std::string failure;
+  try {
+    run.Finish(plan.held);
+    return Finished(shop, plan.marker);
+  } catch (const std::exception& cut) {
+    failure = cut.what();
+  }
+  try {
+    run.Undo();
+  } catch (const std::exception&) {
+    throw ToolError(failure + "; " + CutOffNotice(plan.marker, shop));
+  }
+  throw ToolError(failure + std::string(kNothingChanged));
+}
+
 }  // namespace
 
 BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path& into,
@@ -369,65 +447,9 @@ RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::pa
   if (const std::optional<RestoreMarker> marker = ReadRestoreMarker(shop_folder.get())) {
     return GoOn(shop_folder.get(), shop, backup_folder.get(), backup, *marker, steps);
   }
-  if (LastName(backup).starts_with(std::string(kPartialPrefix) + "tillbok-")) {
-    throw ToolError(backup.string() + ": a backup cut off before it was whole" +
-                    std::string(kNothingChanged));
-  }
-  const std::vector<Held> held = ReadBackup(backup_folder.get(), backup);
-  const std::vector<std::string> present = PresentFiles(shop_folder.get(), shop);
-  RequireEveryFile(held, present, backup_folder.get(), backup, shop_folder.get());
-  std::error_code error;
-  const std::filesystem::path named = std::filesystem::absolute(backup, error);
-  if (error || named.string().find('\n') != std::string::npos) {
-    throw ToolError(backup.string() + ": cannot be named in the restore's note" +
-                    std::string(kNothingChanged));
-  }
-
-  // The copies are made whole beside the shop's files first, so that the
-  // files change places only by renaming, and the note says what goes where
-  // before the first rename.
-  const std::string stamp = Stamp(now);
-  RestoreMarker marker{named, "", "", present, Names(held)};
-  try {
-    NewFolder staging = MakeFolder(shop_folder.get(), shop, "restoring-" + stamp);
-    Cleanup staged(shop_folder.get(), staging.name, staging.handle.get());
-    for (const Held& file : held) {
-      const std::string shown = Shown(shop / staging.name, file.name);
-      staged.Add(file.name);
-      steps.Next(shown);
-      WriteCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
-      CheckCopy(staging.handle.get(), file.name, file.file.bytes, kOwnerOnlyFile, shown);
-    }
-    FlushToDisk(staging.handle.get(), staging.name);
-    NewFolder replaced = MakeFolder(shop_folder.get(), shop, std::string(kReplacedPrefix) + stamp);
-    Cleanup made(shop_folder.get(), replaced.name, replaced.handle.get());
-    FlushToDisk(shop_folder.get(), shop.string());
-    marker.staging = staging.name;
-    marker.replaced = replaced.name;
-    steps.Next(Shown(shop, kRestoreMarkerName));
-    WriteRestoreMarker(shop, marker);
-    staged.Dismiss();
-    made.Dismiss();
-  } catch (const ToolError& failure) {
-    throw ToolError(failure.what() + std::string(kNothingChanged));
-  }
-
-  // From here a failure is undone by the note's own undoing; when that
-  // fails too the note stays, naming the ways out.
-  RestoreRun run(shop_folder.get(), shop, marker, steps);
-  std::string failure;
-  try {
-    run.Finish(held);
-    return Finished(shop, marker);
-  } catch (const std::exception& cut) {
-    failure = cut.what();
-  }
-  try {
-    run.Undo();
-  } catch (const std::exception&) {
-    throw ToolError(failure + "; " + CutOffNotice(marker, shop));
-  }
-  throw ToolError(failure + std::string(kNothingChanged));
+  RestorePlan plan = PlanRestore(shop_folder.get(), shop, backup_folder.get(), backup);
+  StageRestore(shop_folder.get(), shop, Stamp(now), plan, steps);
+  return SwapIn(shop_folder.get(), shop, plan, steps);
 }
 
 }  // namespace tillbok
