@@ -1,6 +1,8 @@
 #include "console/keys.h"
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
@@ -8,6 +10,9 @@
 namespace tillbok {
 
 Key FunctionKey(int number) {
+  if (number < 1 || number > 12) {
+    throw std::out_of_range("no function key F" + std::to_string(number));
+  }
   return PcKeyValue(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + number - 1), Held::kNone);
 }
 

@@ -42,14 +42,14 @@ constexpr char PlainScan(PcKey key) {
 // The named key values of keys.h are this table's.
 static_assert(ArrowLeft[1] == PlainScan(PcKey::kLeft));
 static_assert(ArrowRight[1] == PlainScan(PcKey::kRight));
-static_assert(kArrowUp[1] == PlainScan(PcKey::kUp));
-static_assert(kArrowDown[1] == PlainScan(PcKey::kDown));
-static_assert(kHomeKey[1] == PlainScan(PcKey::kHome));
-static_assert(kEndKey[1] == PlainScan(PcKey::kEnd));
-static_assert(kPageUpKey[1] == PlainScan(PcKey::kPageUp));
-static_assert(kPageDownKey[1] == PlainScan(PcKey::kPageDown));
-static_assert(kInsertKey[1] == PlainScan(PcKey::kInsert));
-static_assert(kDeleteKey[1] == PlainScan(PcKey::kDelete));
+static_assert(ArrowUp[1] == PlainScan(PcKey::kUp));
+static_assert(ArrowDown[1] == PlainScan(PcKey::kDown));
+static_assert(HomeKey[1] == PlainScan(PcKey::kHome));
+static_assert(EndKey[1] == PlainScan(PcKey::kEnd));
+static_assert(PageUpKey[1] == PlainScan(PcKey::kPageUp));
+static_assert(PageDownKey[1] == PlainScan(PcKey::kPageDown));
+static_assert(InsertKey[1] == PlainScan(PcKey::kInsert));
+static_assert(DeleteKey[1] == PlainScan(PcKey::kDelete));
 
 // The main block of the US layout row by row: what each key types without
 // Shift and with it, from the key with scan code `first` on. With Alt a key

@@ -51,7 +51,7 @@ Key PcKeyValue(PcKey key, Held held);
 Key AltKeyValue(char32_t typed);
 
 // Shift with Tab, and Ctrl with "2" (the "@" key), which types code 0.
-inline constexpr std::string_view kBackTabKey{"\0\x0F", 2};
-inline constexpr std::string_view kCtrlAtKey{"\0\x03", 2};
+inline constexpr std::string_view BackTabKey{"\0\x0F", 2};
+inline constexpr std::string_view CtrlAtKey{"\0\x03", 2};
 
 }  // namespace tillbok

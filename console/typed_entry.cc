@@ -24,25 +24,24 @@ class LineEditor {
   std::string Collect() {
     for (;;) {
       const Key key = console_.WaitKey();
-      if (key == kUnknownKey) {
+      if (key == UnknownKey) {
         console_.Beep();  // a character it cannot store
         continue;
       }
       if (key.size() != 1) continue;  // extended keys do not edit the line
-      const char c = key[0];
-      if (c == kEnterCode) {
+      if (key == EnterKey) {
         screen_.WriteLineEnd();
         return line_;
       }
-      if (c == kBreakCode) console_.Break();
-      if (c == kBackspaceCode) {
+      if (key == BreakKey) console_.Break();
+      if (key == BackspaceKey) {
         Erase();
-      } else if (c == kTabCode) {
+      } else if (key == TabKey) {
         do {
           if (!Append(' ')) break;
         } while (line_.size() % 8 != 0);
-      } else if (static_cast<unsigned char>(c) >= 32) {
-        Append(c);
+      } else if (static_cast<unsigned char>(key[0]) >= 32) {
+        Append(key[0]);
       }
     }
   }

@@ -156,7 +156,7 @@ TEST_F(TypedEntryTest, TypedNumbersAndLinesAreEchoedEditedAndRead) {
       {"a character outside the code page is refused",
        1,
        1,
-       {"a", Key(kUnknownKey), "b", kEnter},
+       {"a", Key(UnknownKey), "b", kEnter},
        false,
        0,
        "ab",

@@ -56,7 +56,7 @@ const std::vector<Key> kKeys = {
     "\x1b",
     Key(tillbok::ArrowLeft),
     Key(tillbok::ArrowRight),
-    Key(tillbok::kUnknownKey),
+    Key(tillbok::UnknownKey),
     tillbok::FunctionKey(1),
 };
 

@@ -275,7 +275,7 @@ void TerminalDevice::TakeEnlargeRequestKeys() {
     if (key == "Q" || key == "q") throw ProgramEnd{kExitQuit, ""};
     // Ctrl+C is the break it is in typed entry, without the wait for a key
     // on a screen the window cannot show.
-    if (key == Key(1, kBreakCode)) throw ProgramEnd{kExitFatal, "*Break*"};
+    if (key == BreakKey) throw ProgramEnd{kExitFatal, "*Break*"};
   }
   decoder_.Clear();
 }

@@ -182,7 +182,7 @@ std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text,
     return paste_mark ? std::optional<Key>(Key()) : std::nullopt;
   }
   if (parameters->count != 0) return std::nullopt;
-  if (final_byte == 'Z') return Key(kBackTabKey);
+  if (final_byte == 'Z') return Key(BackTabKey);
   // The Linux console's keypad 5 with Num Lock off.
   if (final_byte == 'G') return PcKeyValue(PcKey::kCentre, Held::kNone);
   return std::nullopt;
@@ -232,7 +232,7 @@ void KeyDecoder::FeedCharacter(char32_t character) {
       if (character >= 'A' && character <= 'E') {
         Deliver(FunctionKey(static_cast<int>(character - 'A') + 1));
       } else if (character >= 0x40 && character <= 0x7E) {
-        Deliver(Key(kUnknownKey));
+        Deliver(Key(UnknownKey));
       } else {
         Replay();
         FeedCharacter(character);
@@ -249,11 +249,11 @@ void KeyDecoder::Ground(char32_t character) {
     state_ = State::kEscape;
     held_.assign(1, character);
   } else if (character == '\r' || character == '\n') {
-    Deliver(Key(1, kEnterCode));
+    Deliver(Key(EnterKey));
   } else if (character == kDelete || character == '\b') {
-    Deliver(Key(1, kBackspaceCode));
+    Deliver(Key(BackspaceKey));
   } else if (character == 0) {
-    Deliver(Key(kCtrlAtKey));
+    Deliver(Key(CtrlAtKey));
   } else if (character < kMetaBit) {
     Deliver(Key(1, static_cast<char>(character)));
   } else if (meta_bit_ && character < 2 * kMetaBit) {
@@ -261,7 +261,7 @@ void KeyDecoder::Ground(char32_t character) {
   } else if (std::optional<std::uint8_t> code = UnicodeToCp437(character)) {
     Deliver(Key(1, static_cast<char>(*code)));
   } else {
-    Deliver(Key(kUnknownKey));
+    Deliver(Key(UnknownKey));
   }
 }
 
@@ -271,7 +271,7 @@ void KeyDecoder::Escaped(char32_t character) {
     held_.push_back(character);
   } else if (character == kEscape) {
     // The first was the Escape key; this one may begin a sequence.
-    Deliver(Key(1, kEscapeCode));
+    Deliver(Key(EscapeKey));
   } else {
     // Alt with a key; a key the PC has no Alt code for is dropped with it.
     state_ = State::kGround;
@@ -317,20 +317,20 @@ void KeyDecoder::Complete(char32_t final_byte) {
   std::optional<Key> key = SequenceKey(csi, body.substr(0, intermediates_at),
                                        body.substr(intermediates_at), sequence.back());
   if (!key) key = TerminfoKey(terminfo_, sequence);
-  Deliver(key ? *key : Key(kUnknownKey));
+  Deliver(key ? *key : Key(UnknownKey));
 }
 
 void KeyDecoder::Replay() {
   const std::u32string held = std::move(held_);
   held_.clear();
   state_ = State::kGround;
-  Deliver(Key(1, kEscapeCode));
+  Deliver(Key(EscapeKey));
   for (std::size_t i = 1; i < held.size(); ++i) FeedCharacter(held[i]);
 }
 
 void KeyDecoder::GiveUp() {
   if (state_ == State::kEscape) {
-    Deliver(Key(1, kEscapeCode));
+    Deliver(Key(EscapeKey));
   } else if ((state_ == State::kCsi || state_ == State::kSs3) && held_.size() == 2) {
     Deliver(AltKeyValue(held_[1]));
   } else if (state_ != State::kGround) {

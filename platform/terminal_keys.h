@@ -21,14 +21,14 @@ std::string TerminfoString(const char* capability);
 // has no key for (Alt with the keypad's 5) is dropped whole, as are SGR mouse
 // reports and paste marks. A complete sequence it does not know is the key
 // the terminal's terminfo entry gives it (st's Ctrl+Delete, Escape [ M), else
-// kUnknownKey, which every screen refuses.
+// UnknownKey, which every screen refuses.
 class KeyDecoder {
  public:
   // `terminfo` is asked, when one arrives, about sequences the decoder does
   // not know.
   explicit KeyDecoder(TerminfoLookup terminfo = TerminfoString) : terminfo_(terminfo) {}
 
-  // A Unicode code point. One outside code page 437 is kUnknownKey.
+  // A Unicode code point. One outside code page 437 is UnknownKey.
   void FeedCharacter(char32_t character);
   // True while the start of a sequence is held for the rest of it.
   bool Holding() const { return state_ != State::kGround; }

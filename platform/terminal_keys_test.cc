@@ -68,17 +68,17 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"one half", U"½", false, {"\xAB"}},
       {"left", U"\x1b[D", false, {K(ArrowLeft)}},
       {"right", U"\x1b[C", false, {K(ArrowRight)}},
-      {"up", U"\x1b[A", false, {K(kArrowUp)}},
-      {"down", U"\x1b[B", false, {K(kArrowDown)}},
-      {"home", U"\x1b[H", false, {K(kHomeKey)}},
-      {"end", U"\x1b[F", false, {K(kEndKey)}},
-      {"vt220 home", U"\x1b[1~", false, {K(kHomeKey)}},
-      {"vt220 end", U"\x1b[4~", false, {K(kEndKey)}},
-      {"rxvt home", U"\x1b[7~", false, {K(kHomeKey)}},
-      {"insert", U"\x1b[2~", false, {K(kInsertKey)}},
-      {"delete", U"\x1b[3~", false, {K(kDeleteKey)}},
-      {"page up", U"\x1b[5~", false, {K(kPageUpKey)}},
-      {"page down", U"\x1b[6~", false, {K(kPageDownKey)}},
+      {"up", U"\x1b[A", false, {K(ArrowUp)}},
+      {"down", U"\x1b[B", false, {K(ArrowDown)}},
+      {"home", U"\x1b[H", false, {K(HomeKey)}},
+      {"end", U"\x1b[F", false, {K(EndKey)}},
+      {"vt220 home", U"\x1b[1~", false, {K(HomeKey)}},
+      {"vt220 end", U"\x1b[4~", false, {K(EndKey)}},
+      {"rxvt home", U"\x1b[7~", false, {K(HomeKey)}},
+      {"insert", U"\x1b[2~", false, {K(InsertKey)}},
+      {"delete", U"\x1b[3~", false, {K(DeleteKey)}},
+      {"page up", U"\x1b[5~", false, {K(PageUpKey)}},
+      {"page down", U"\x1b[6~", false, {K(PageDownKey)}},
       {"F1 vt220", U"\x1b[11~", false, {Scan(';')}},
       {"F5", U"\x1b[15~", false, {Scan('?')}},
       {"F6", U"\x1b[17~", false, {Scan('@')}},
@@ -86,7 +86,7 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"F11", U"\x1b[23~", false, {Scan(133)}},
       {"F12", U"\x1b[24~", false, {Scan(134)}},
       {"application left", U"\x1bOD", false, {K(ArrowLeft)}},
-      {"application home", U"\x1bOH", false, {K(kHomeKey)}},
+      {"application home", U"\x1bOH", false, {K(HomeKey)}},
       {"application F1", U"\x1bOP", false, {Scan(';')}},
       {"application F4", U"\x1bOS", false, {Scan('>')}},
       {"keypad enter", U"\x1bOM", false, {"\r"}},
@@ -106,25 +106,24 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"xterm keypad without Num Lock",
        U"\x1b[H\x1b[A\x1b[5~\x1b[D\x1b[E\x1b[C\x1b[F\x1b[B\x1b[6~\x1b[2~\x1b[3~",
        false,
-       {K(kHomeKey), K(kArrowUp), K(kPageUpKey), K(ArrowLeft), Scan(76), K(ArrowRight), K(kEndKey),
-        K(kArrowDown), K(kPageDownKey), K(kInsertKey), K(kDeleteKey)}},
+       {K(HomeKey), K(ArrowUp), K(PageUpKey), K(ArrowLeft), Scan(76), K(ArrowRight), K(EndKey),
+        K(ArrowDown), K(PageDownKey), K(InsertKey), K(DeleteKey)}},
       {"xterm keypad without Num Lock, application cursor keys",
        U"\x1bOH\x1bOA\x1bOD\x1bOE\x1bOC\x1bOF\x1bOB",
        false,
-       {K(kHomeKey), K(kArrowUp), K(ArrowLeft), Scan(76), K(ArrowRight), K(kEndKey),
-        K(kArrowDown)}},
+       {K(HomeKey), K(ArrowUp), K(ArrowLeft), Scan(76), K(ArrowRight), K(EndKey), K(ArrowDown)}},
       {"linux console and tmux keypad without Num Lock",
        U"\x1b[1~\x1b[A\x1b[5~\x1b[D\x1b[G\x1b[C\x1b[4~\x1b[B\x1b[6~\x1b[2~\x1b[3~",
        false,
-       {K(kHomeKey), K(kArrowUp), K(kPageUpKey), K(ArrowLeft), Scan(76), K(ArrowRight), K(kEndKey),
-        K(kArrowDown), K(kPageDownKey), K(kInsertKey), K(kDeleteKey)}},
+       {K(HomeKey), K(ArrowUp), K(PageUpKey), K(ArrowLeft), Scan(76), K(ArrowRight), K(EndKey),
+        K(ArrowDown), K(PageDownKey), K(InsertKey), K(DeleteKey)}},
       {"linux console F1", U"\x1b[[A", false, {Scan(';')}},
       {"linux console F5", U"\x1b[[E", false, {Scan('?')}},
       {"shift+left is left", U"\x1b[1;2D", false, {K(ArrowLeft)}},
       {"shift+home and shift+delete are the keys alone",
        U"\x1b[1;2H\x1b[3;2~",
        false,
-       {K(kHomeKey), K(kDeleteKey)}},
+       {K(HomeKey), K(DeleteKey)}},
       {"back tab", U"\x1b[Z", false, {Scan(15)}},
       // Modifiers as xterm, VTE and tmux send them: 2 Shift, 3 Alt, 5 Ctrl.
       {"ctrl+left, right, up, down",
@@ -182,7 +181,7 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"rxvt shift+home, end, insert, delete, page up, page down are the keys alone",
        U"\x1b[7$\x1b[8$\x1b[2$\x1b[3$\x1b[5$\x1b[6$",
        false,
-       {K(kHomeKey), K(kEndKey), K(kInsertKey), K(kDeleteKey), K(kPageUpKey), K(kPageDownKey)}},
+       {K(HomeKey), K(EndKey), K(InsertKey), K(DeleteKey), K(PageUpKey), K(PageDownKey)}},
       {"rxvt ctrl+home, end, insert, delete, page up, page down",
        U"\x1b[7^\x1b[8^\x1b[2^\x1b[3^\x1b[5^\x1b[6^",
        false,
@@ -191,7 +190,7 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"rxvt shift+arrows are the arrows",
        U"\x1b[a\x1b[b\x1b[c\x1b[d",
        false,
-       {K(kArrowUp), K(kArrowDown), K(ArrowRight), K(ArrowLeft)}},
+       {K(ArrowUp), K(ArrowDown), K(ArrowRight), K(ArrowLeft)}},
       {"rxvt ctrl+arrows",
        U"\x1bOa\x1bOb\x1bOc\x1bOd",
        false,
@@ -223,8 +222,8 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"alt+O alone", U"\x1bO", false, {Scan(24)}},
       {"escape, then alt+x", U"\x1b\x1bx", false, {"\x1b", Scan(45)}},
       // Characters the register's code page lacks.
-      {"euro sign", U"€", false, {K(kUnknownKey)}},
-      {"euro sign between letters", U"a€b中", false, {"a", K(kUnknownKey), "b", K(kUnknownKey)}},
+      {"euro sign", U"€", false, {K(UnknownKey)}},
+      {"euro sign between letters", U"a€b中", false, {"a", K(UnknownKey), "b", K(UnknownKey)}},
       {"sequence then a key",
        U"\x1b[D"
        U"3",
@@ -237,28 +236,28 @@ TEST(KeyDecoderTest, TypedCharactersAndSequencesGiveTheKeysOfAPc) {
       {"SGR mouse report", U"\x1b[<0;10;5M", false, {}},
       {"SGR mouse release", U"\x1b[<0;10;5m", false, {}},
       // Complete but unknown: one wrong key each.
-      {"modifier beyond meta", U"\x1b[1;17D", false, {K(kUnknownKey)}},
-      {"three parameters", U"\x1b[1;5;3D", false, {K(kUnknownKey)}},
-      {"modifier on a keypad digit", U"\x1bO5p", false, {K(kUnknownKey)}},
-      {"linux console shift+F3 with a modifier", U"\x1b[25;5~", false, {K(kUnknownKey)}},
-      {"key with its code as the parameter", U"\x1b[97;5u", false, {K(kUnknownKey)}},
-      {"unknown tilde key", U"\x1b[99~", false, {K(kUnknownKey)}},
-      {"unknown tilde key, then a key", U"\x1b[99~Q", false, {K(kUnknownKey), "Q"}},
-      {"private marker", U"\x1b[?1;2c", false, {K(kUnknownKey)}},
-      {"unknown application key", U"\x1bOz", false, {K(kUnknownKey)}},
-      {"unknown linux console function key", U"\x1b[[Z", false, {K(kUnknownKey)}},
+      {"modifier beyond meta", U"\x1b[1;17D", false, {K(UnknownKey)}},
+      {"three parameters", U"\x1b[1;5;3D", false, {K(UnknownKey)}},
+      {"modifier on a keypad digit", U"\x1bO5p", false, {K(UnknownKey)}},
+      {"linux console shift+F3 with a modifier", U"\x1b[25;5~", false, {K(UnknownKey)}},
+      {"key with its code as the parameter", U"\x1b[97;5u", false, {K(UnknownKey)}},
+      {"unknown tilde key", U"\x1b[99~", false, {K(UnknownKey)}},
+      {"unknown tilde key, then a key", U"\x1b[99~Q", false, {K(UnknownKey), "Q"}},
+      {"private marker", U"\x1b[?1;2c", false, {K(UnknownKey)}},
+      {"unknown application key", U"\x1bOz", false, {K(UnknownKey)}},
+      {"unknown linux console function key", U"\x1b[[Z", false, {K(UnknownKey)}},
       {"rxvt endings on unknown numbers",
        U"\x1b[99$\x1b[99^",
        false,
-       {K(kUnknownKey), K(kUnknownKey)}},
-      {"rxvt ending with a modifier parameter", U"\x1b[23;5^", false, {K(kUnknownKey)}},
+       {K(UnknownKey), K(UnknownKey)}},
+      {"rxvt ending with a modifier parameter", U"\x1b[23;5^", false, {K(UnknownKey)}},
       {"any final byte",
        U"\x1b[5`\x1b[1|\x1b[@",
        false,
-       {K(kUnknownKey), K(kUnknownKey), K(kUnknownKey)}},
+       {K(UnknownKey), K(UnknownKey), K(UnknownKey)}},
       // After a private marker "$" is an intermediate byte, as in a report of
       // a mode: the sequence goes on to its final.
-      {"intermediate bytes, then a key", U"\x1b[?1;2$yQ", false, {K(kUnknownKey), "Q"}},
+      {"intermediate bytes, then a key", U"\x1b[?1;2$yQ", false, {K(UnknownKey), "Q"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +274,7 @@ TEST(KeyDecoderTest, WithTheMetaBitCharactersAbove127AreAltWithTheCharacterBelow
   EXPECT_EQ(Decode(decoder, U"\u00f8\u00e9\u00b1\u00db\u009bx"),
             (std::vector<Key>{Scan(45), Scan(23), Scan(120), Scan(26), Scan(1), "x"}));
   decoder.SetMetaBit(false);
-  EXPECT_EQ(Decode(decoder, U"\u00e9\u00f8"), (std::vector<Key>{"\x82", K(kUnknownKey)}));
+  EXPECT_EQ(Decode(decoder, U"\u00e9\u00f8"), (std::vector<Key>{"\x82", K(UnknownKey)}));
 }
 
 // Whatever came after the Escape is typed text once it cannot be a key
@@ -298,7 +297,7 @@ TEST(KeyDecoderTest, SequenceThatIsNoKeyIsDeliveredAsTheKeysTyped) {
        {"\x1b", "[", "1", K(ArrowLeft)}},
       {"linux console function key broken off", U"\x1b[[1", {"\x1b", "[", "[", "1"}},
       {"parameter after an intermediate byte", U"\x1b[1!2A", {"\x1b", "[", "1", "!", "2", "A"}},
-      {"euro sign after Escape [", U"\x1b[1€", {"\x1b", "[", "1", K(kUnknownKey)}},
+      {"euro sign after Escape [", U"\x1b[1€", {"\x1b", "[", "1", K(UnknownKey)}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -331,8 +330,8 @@ TEST(KeyDecoderTest, EscapeBracketMIsCtrlDeleteWhereTheTerminfoEntrySaysSoElseOn
     std::vector<Key> keys;
   } kCases[] = {
       {"st", StTerminfo, {Scan(147), " ", "!", "x"}},
-      {"xterm", XtermTerminfo, {K(kUnknownKey), " ", "!", "x"}},
-      {"an entry without kDC5", NoTerminfo, {K(kUnknownKey), " ", "!", "x"}},
+      {"xterm", XtermTerminfo, {K(UnknownKey), " ", "!", "x"}},
+      {"an entry without kDC5", NoTerminfo, {K(UnknownKey), " ", "!", "x"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -340,7 +339,7 @@ TEST(KeyDecoderTest, EscapeBracketMIsCtrlDeleteWhereTheTerminfoEntrySaysSoElseOn
     EXPECT_EQ(Decode(decoder, U"\x1b[M !x"), c.keys);
   }
   KeyDecoder st(StTerminfo);
-  EXPECT_EQ(Decode(st, U"\x1b[3;5~\x1b[1M"), (std::vector<Key>{Scan(147), K(kUnknownKey)}))
+  EXPECT_EQ(Decode(st, U"\x1b[3;5~\x1b[1M"), (std::vector<Key>{Scan(147), K(UnknownKey)}))
       << "only the entry's own sequence is Ctrl+Delete";
 }
 
@@ -354,7 +353,7 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsStillOneKeyWithinTheDelay) {
       {"after the parameters", U"\x1b[1;", U"2C", K(ArrowRight)},
       {"after Escape [", U"\x1b[", U"D", K(ArrowLeft)},
       {"after Escape O", U"\x1bO", U"p", "0"},
-      {"after Escape", U"\x1b", U"[A", K(kArrowUp)},
+      {"after Escape", U"\x1b", U"[A", K(ArrowUp)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -68,7 +68,7 @@ TEST_F(ManualTest, WrongKeysShowTheNoticeWithThePagesKeys) {
       {"lower-case k", 5, "k", "Press Q, M, <-- or --> "},
       {"lower-case m", 7, "m", "Press Q, M, <-- or --> "},
       {"lower-case q", 23, "q", "Press Q, M, <-- or --> "},
-      {"an up arrow", 2, Key(kArrowUp), "Press Q, M, <-- or --> "},
+      {"an up arrow", 2, Key(ArrowUp), "Press Q, M, <-- or --> "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -217,7 +217,7 @@ TEST_F(RetrievalTest, LetterKStepsBackAndLetterMGoesToTheMainMenu) {
 TEST_F(RetrievalTest, OtherKeysChirpBeepAndShowTheErrorBoxForFourSeconds) {
   StoreFive();
   for (const Key& key : {Key("k"), Key("m"), Key("<"), Key(","), Key("."), Key(">"), FunctionKey(1),
-                         Key("p"), Key(kArrowUp)}) {
+                         Key("p"), Key(ArrowUp)}) {
     TextScreen during;
     TextScreen just_before_end;
     TextScreen after;
