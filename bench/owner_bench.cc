@@ -1,19 +1,24 @@
-// What the owner's tools cost on a full file: export (the CSV of 9,999 sales)
-// and check (every record file compared) against one sequential read of the
-// whole SALES.REC in the same run (goal: each within 3 times). The export is
-// measured into memory as the command does it and on one thread, and as the
-// command writes it to a file (the file flushed to disk and renamed into
-// place). The ratios are printed after
+// What the owner's tools cost on a full file of 9,999 sales, in one run.
+//
+// The export as the owner runs it: `tillbok export FILE` started as a
+// process in the shop folder, to its end (the file flushed to disk and
+// renamed into place), against sqlite3 writing the same rows as CSV from a
+// database of them (`.mode csv`, `.once`), started the same way (goal: well
+// under 100 ms, and no slower than sqlite3). Check (every record file
+// compared) against one sequential read of the whole SALES.REC (goal:
+// within 3 times); the export into memory, the library's own part of the
+// command, is shown beside it without a goal. The ratios are printed after
 // the table.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,8 @@
 #include "tests/owner_shop_fixture.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"
+
+extern char** environ;
 
 namespace tillbok {
 namespace {
@@ -61,43 +68,86 @@ struct FullFile {
   FileHandle folder;
 };
 
+// Runs `arguments` (the program looked up in PATH) in `folder`, its output
+// and notes thrown away; true when it ends with status 0.
+bool RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  std::vector<std::string> texts = arguments;
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t child = 0;
+  const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void SequentialRead(benchmark::State& state) {
   FullFile file;
   ReadWholeFileRepeatedly(state, file.sales_file());
 }
 BENCHMARK(SequentialRead)->Unit(benchmark::kMicrosecond);
 
-void ExportWithThreads(benchmark::State& state, int threads) {
+// The command's own work, into memory.
+void ExportIntoMemory(benchmark::State& state) {
   FullFile file;
   std::string csv;
   for (auto _ : state) {
     csv.clear();
-    const ExportDone done = ExportSales(
-        file.folder.get(), {}, [&](std::string_view piece) { csv += piece; }, threads);
+    const ExportDone done =
+        ExportSales(file.folder.get(), {}, [&](std::string_view piece) { csv += piece; });
     if (done.sales != kStoredSales) state.SkipWithError("not every sale exported");
     benchmark::DoNotOptimize(csv.data());
   }
   state.counters["csv_bytes"] = static_cast<double>(csv.size());
-  state.counters["threads"] = threads;
 }
-
-// As the command does it, with ExportThreads() threads.
-void ExportIntoMemory(benchmark::State& state) { ExportWithThreads(state, ExportThreads()); }
 BENCHMARK(ExportIntoMemory)->Unit(benchmark::kMicrosecond);
 
-// On one thread: what each sale costs.
-void ExportOnOneThread(benchmark::State& state) { ExportWithThreads(state, 1); }
-BENCHMARK(ExportOnOneThread)->Unit(benchmark::kMicrosecond);
-
-void ExportCommandToAFile(benchmark::State& state) {
+// The whole command, as the owner types it.
+void ExportCommand(benchmark::State& state) {
   FullFile file;
   TempDir out;
   const std::string target = (out.path() / "sales.csv").string();
   for (auto _ : state) {
-    if (RunWords({"export", target}, file.dir.path()).status != 0) state.SkipWithError("failed");
+    if (!RunProgram({TILLBOK_PROGRAM, "export", target}, file.dir.path())) {
+      state.SkipWithError("tillbok export failed");
+    }
   }
+  state.counters["csv_bytes"] = static_cast<double>(std::filesystem::file_size(target));
 }
-BENCHMARK(ExportCommandToAFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// sqlite3 writing the same rows as CSV, header and all: the command's own
+// CSV taken into a table of texts, then written out again.
+void Sqlite3Csv(benchmark::State& state) {
+  FullFile file;
+  TempDir out;
+  const std::string csv = (out.path() / "sales.csv").string();
+  const std::string database = (out.path() / "sales.db").string();
+  if (!RunProgram({TILLBOK_PROGRAM, "export", csv}, file.dir.path()) ||
+      !RunProgram({"sqlite3", database, ".mode csv", ".import " + csv + " sales"}, out.path())) {
+    state.SkipWithError("no sqlite3 to measure against (apt-get install sqlite3)");
+    return;
+  }
+  const std::string target = (out.path() / "again.csv").string();
+  for (auto _ : state) {
+    if (!RunProgram({"sqlite3", database, ".headers on", ".mode csv", ".once " + target,
+                     "select * from sales"},
+                    out.path())) {
+      state.SkipWithError("sqlite3 failed");
+    }
+  }
+  state.counters["csv_bytes"] = static_cast<double>(std::filesystem::file_size(target));
+}
+BENCHMARK(Sqlite3Csv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CheckEveryFile(benchmark::State& state) {
   FullFile file;
@@ -115,14 +165,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   tillbok::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.Has("ExportCommand") && reporter.Has("Sqlite3Csv") &&
+      reporter.Seconds("Sqlite3Csv") > 0) {
+    std::printf("ExportCommand: %.1f ms (goal: well under 100 ms)\n",
+                reporter.Seconds("ExportCommand") * 1e3);
+    std::printf("ExportCommand / sqlite3 writing the same rows: %.2f (goal: at most 1)\n",
+                reporter.Seconds("ExportCommand") / reporter.Seconds("Sqlite3Csv"));
+  }
   if (reporter.Has("SequentialRead")) {
     static const struct {
       const char* name;
       const char* goal;
     } kRatios[] = {
-        {"ExportIntoMemory", "goal: within 3"},
-        {"ExportOnOneThread", "no goal"},
-        {"ExportCommandToAFile", "with the flush to disk; no goal"},
+        {"ExportIntoMemory", "no goal"},
         {"CheckEveryFile", "goal: within 3"},
     };
     for (const auto& ratio : kRatios) {

@@ -48,17 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kSalesRecordLength) return 0;
   const std::string record(reinterpret_cast<const char*>(data), kSalesRecordLength);
   std::string text;
-  SalesCsv csv(
-      {}, [&](std::string_view piece) { text += piece; }, SalesCsv::Header::kLeftOut);
+  SalesCsv csv({}, [&](std::string_view piece) { text += piece; });
   csv.Add(1, record);
   csv.Finish();
+  const std::vector<std::vector<std::string>> rows = ReadCsv(text);
   if (IsFreeRecordBytes(record)) {
-    if (!text.empty()) __builtin_trap();
+    if (rows.size() != 1) __builtin_trap();
     return 0;
   }
-  const std::vector<std::vector<std::string>> rows = ReadCsv(text);
-  if (rows.size() != 1 || rows[0].size() != 29) __builtin_trap();
-  const std::vector<std::string>& row = rows[0];
+  if (rows.size() != 2 || rows[1].size() != 29) __builtin_trap();
+  const std::vector<std::string>& row = rows[1];
   const std::vector<std::pair<int, Field>> texts = {
       {2, kCustomerName}, {3, kAddress},      {4, kCity},         {5, kState},
       {6, kZip},          {7, kPhone},        {9, kCardType},     {11, kItemText[0]},
@@ -70,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string card(record.substr(static_cast<std::size_t>(kCardNumber.offset),
                                        static_cast<std::size_t>(kCardNumber.width)));
   if (row[10] != Cell(AsUtf8(MaskedCardText(card, 4)))) __builtin_trap();
-  if (StoredDayNumber(record.data() + kSaleDate.offset) == 0 &&
+  if (!ParseSaleDate(record.substr(static_cast<std::size_t>(kSaleDate.offset),
+                                   static_cast<std::size_t>(kSaleDate.width))) &&
       row[1] != TextOf(record, kSaleDate)) {
     __builtin_trap();
   }

@@ -31,6 +31,7 @@ TEST(AmountTextTest, TwoDecimalsRoundedAsTheRegisterRounds) {
       {-0.005, "-0.01"},
       {0.0049, "0.00"},
       {-0.004, "0.00"},  // no sign on a zero
+      {-0.0, "0.00"},
       {0.0001, "0.00"},
       {999999.995, "1000000.00"},
       {9999999.995, "9999999.99"},  // its 16 digits are 9999999.994999999
@@ -71,12 +72,10 @@ TEST(AmountTextTest, AgreesWithThePictureAtEveryMagnitude) {
   }
 }
 
-// Below 10^7 most amounts take their cents straight from the product by 100
-// unless it lies within 10^-6 cent of a half: amounts at that margin and at
-// a few units of the last place from a half cent, at every magnitude the
-// short way takes and a little past it, must come out as the picture gives
-// them.
-TEST(AmountTextTest, ShortWayAgreesWithThePictureNearHalfCents) {
+// Amounts at a half cent, a few units of the last place from it and 10^-7
+// to 10^-5 cent either side, at every magnitude up to 10^9: where the 16
+// digits the register rounds to first decide which way the half goes.
+TEST(AmountTextTest, NearHalfCentsAgreeWithThePicture) {
   std::mt19937_64 random(20260105);
   for (double top = 1e-1; top <= 1e9; top *= 10) {
     std::uniform_int_distribution<std::int64_t> cents(0, static_cast<std::int64_t>(top * 100) - 1);
@@ -103,13 +102,6 @@ TEST(AmountTextTest, ShortWayAgreesWithThePictureNearHalfCents) {
                              9999999.995, 9999999.999, 1e7 - 0.005, 1e7, 1e7 + 0.005}) {
     EXPECT_EQ(AmountText(value), ByPicture(value)) << value;
     EXPECT_EQ(AmountText(-value), ByPicture(-value)) << -value;
-  }
-}
-
-// PutAmount's callers keep kLongestAmountText bytes for it.
-TEST(AmountTextTest, TheLongestAmountFitsItsRoom) {
-  for (const double value : {-1.7976931348623157e308, 1.7976931348623157e308, -1e300}) {
-    EXPECT_LE(AmountText(value).size(), kLongestAmountText) << value;
   }
 }
 

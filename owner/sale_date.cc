@@ -1,51 +1,56 @@
 #include "owner/sale_date.h"
 
+#include <cstddef>
+
 namespace tillbok {
 namespace {
 
-std::chrono::year_month_day DateOf(DayNumber number) {
-  return std::chrono::year_month_day{std::chrono::year(static_cast<int>(number / 10000)),
-                                     std::chrono::month(number / 100 % 100),
-                                     std::chrono::day(number % 100)};
+// The number in the `count` decimal digits at `at`; empty unless each is a
+// digit.
+std::optional<unsigned> DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+  unsigned value = 0;
+  for (const char c : text.substr(at, count)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value;
+}
+
+// The date of the digits at `year`, `month` and `day` in `text`, when each
+// is all digits and they make a real day.
+std::optional<std::chrono::year_month_day> DayOf(std::string_view text, std::size_t year,
+                                                 std::size_t month, std::size_t day) {
+  const std::optional<unsigned> y = DigitsAt(text, year, 4);
+  const std::optional<unsigned> m = DigitsAt(text, month, 2);
+  const std::optional<unsigned> d = DigitsAt(text, day, 2);
+  if (!y || !m || !d) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*y)),
+                                         std::chrono::month(*m), std::chrono::day(*d)};
+  if (!date.ok()) return std::nullopt;
+  return date;
 }
 
 }  // namespace
 
 std::optional<std::chrono::year_month_day> ParseSaleDate(std::string_view stored) {
-  if (stored.size() != 10) return std::nullopt;
-  const DayNumber number = StoredDayNumber(stored.data());
-  if (number == 0) return std::nullopt;
-  return DateOf(number);
+  if (stored.size() != 10 || stored[2] != '-' || stored[5] != '-') return std::nullopt;
+  return DayOf(stored, 6, 0, 3);
 }
 
 std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
-  using sale_date_detail::DigitsAt;
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  const unsigned year = DigitsAt<4>(text.data(), 0);
-  const unsigned month = DigitsAt<2>(text.data(), 5);
-  const unsigned day = DigitsAt<2>(text.data(), 8);
-  if (year > 9999 || !sale_date_detail::IsRealDay(year, month, day)) return std::nullopt;
-  return DateOf(year * 10000 + month * 100 + day);
-}
-
-DayNumber DayNumberOf(std::chrono::year_month_day date) {
-  return static_cast<DayNumber>(static_cast<int>(date.year())) * 10000 +
-         static_cast<unsigned>(date.month()) * 100 + static_cast<unsigned>(date.day());
+  return DayOf(text, 0, 5, 8);
 }
 
 std::string IsoDateText(std::chrono::year_month_day date) {
-  const DayNumber number = DayNumberOf(date);
-  std::string text(kIsoDateLength, '0');
-  const auto put = [&](std::size_t start, std::size_t count, unsigned value) {
-    for (std::size_t i = start + count; i > start; value /= 10) {
+  std::string text = "0000-00-00";
+  const auto put = [&](std::size_t end, unsigned value) {
+    for (std::size_t i = end; value != 0; value /= 10)
       text[--i] = static_cast<char>('0' + value % 10);
-    }
   };
-  put(0, 4, number / 10000);
-  text[4] = '-';
-  put(5, 2, number / 100 % 100);
-  text[7] = '-';
-  put(8, 2, number % 100);
+  put(4, static_cast<unsigned>(static_cast<int>(date.year())));
+  put(7, static_cast<unsigned>(date.month()));
+  put(10, static_cast<unsigned>(date.day()));
   return text;
 }
 

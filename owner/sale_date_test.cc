@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -28,9 +29,6 @@ TEST(SaleDateTest, StoredDatesThatAreRealDays) {
     } else {
       ASSERT_TRUE(date.has_value()) << c.stored;
       EXPECT_EQ(IsoDateText(*date), c.iso) << c.stored;
-      std::string from_digits(kIsoDateLength, '?');
-      PutIsoDateOfStored(from_digits.data(), c.stored);
-      EXPECT_EQ(from_digits, c.iso) << c.stored;
     }
   }
 }
@@ -52,7 +50,7 @@ TEST(SaleDateTest, EveryByteOfAStoredDateIsTested) {
     if (const int at = odd_place(random); at < 10) stored[at] = kNearDigits[near(random)];
     bool digits = true;
     for (const int at : {0, 1, 3, 4, 6, 7, 8, 9}) digits &= stored[at] >= '0' && stored[at] <= '9';
-    DayNumber expected = 0;
+    std::optional<std::chrono::year_month_day> expected;
     if (digits && stored[2] == '-' && stored[5] == '-') {
       const int month = std::stoi(stored.substr(0, 2));
       const int day = std::stoi(stored.substr(3, 2));
@@ -60,9 +58,9 @@ TEST(SaleDateTest, EveryByteOfAStoredDateIsTested) {
       const std::chrono::year_month_day date{std::chrono::year(year),
                                              std::chrono::month(static_cast<unsigned>(month)),
                                              std::chrono::day(static_cast<unsigned>(day))};
-      if (date.ok()) expected = static_cast<DayNumber>(year * 10000 + month * 100 + day);
+      if (date.ok()) expected = date;
     }
-    ASSERT_EQ(StoredDayNumber(stored.data()), expected) << stored;
+    ASSERT_EQ(ParseSaleDate(stored), expected) << stored;
   }
 }
 

@@ -24,11 +24,10 @@ struct SalesFolder {
   explicit SalesFolder(const std::string& sales) { WriteBytes(dir.path() / "SALES.REC", sales); }
 
   // The export's text, with its notes.
-  std::string Export(const DateRange& range = {}, int threads = ExportThreads()) {
+  std::string Export(const DateRange& range = {}) {
     std::string text;
     const FileHandle folder = OpenFolder(dir.path(), true);
-    done = ExportSales(
-        folder.get(), range, [&](std::string_view piece) { text += piece; }, threads);
+    done = ExportSales(folder.get(), range, [&](std::string_view piece) { text += piece; });
     return text;
   }
 
@@ -281,35 +280,29 @@ TEST(SalesCsvTest, DamagedRecordsAreLeftOutOrLeftEmptyWithANote) {
                 "SALES.REC: the last record is torn (300 of its 647 bytes), left out"}));
 }
 
-// A file large enough for parts side by side, with notes in several of
-// them and a torn end: every way of parting it gives the text of one pass.
-TEST(SalesCsvTest, PartsSideBySideGiveTheTextOfOnePass) {
+// A full file and more, read in many blocks: every sale in order, and the
+// records the register never reads (past sale 9999, a torn end) left out
+// with a note.
+TEST(SalesCsvTest, AFullFileInOrderAndWhatLiesPastItLeftOut) {
   std::string sales;
-  const int count = 6 * kSalesPerChunk + 17;
-  for (int number = 1; number <= count; ++number) {
-    SalesRecord sale = CashSale(number % 5 == 0 ? "02-30-2026" : "01-05-2026");
+  for (int number = 1; number <= kHighestSale + 2; ++number) {
+    SalesRecord sale = CashSale("01-05-2026");
     sale.CustomerName = "CUSTOMER " + std::to_string(number);
-    // Long enough rows that a chunk's text outgrows its first room.
-    sale.ItemText[2] = std::string(40, static_cast<char>('A' + number % 26));
-    sale.ItemPrice[1] = number / 100.0;
-    if (number % 700 == 0) sale.GrandTotal = std::numeric_limits<double>::infinity();
-    if (number % 3 == 0) sale.SaleDate = "01-06-2026";
     sales += EncodeSale(sale);
   }
   SalesFolder folder(sales + "TORN");
-  const DateRange from_the_sixth{ParseIsoDate("2026-01-06"), std::nullopt};
-  for (const DateRange& range : {DateRange{}, from_the_sixth}) {
-    const std::string one_pass = folder.Export(range, 1);
-    const ExportDone one_pass_done = folder.done;
-    ASSERT_EQ(Numbers(one_pass).size(), static_cast<std::size_t>(one_pass_done.sales));
-    ASSERT_GE(one_pass_done.notes.size(), 2u) << "a sale not finite, and the torn end";
-    for (const int threads : {2, 3, 4, 16}) {
-      EXPECT_EQ(folder.Export(range, threads), one_pass) << threads << " threads";
-      EXPECT_EQ(folder.done.sales, one_pass_done.sales) << threads << " threads";
-      EXPECT_EQ(folder.done.notes, one_pass_done.notes) << threads << " threads";
-    }
+  const Rows rows = ReadCsv(folder.Export());
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kHighestSale) + 1);
+  for (int number = 1; number <= kHighestSale; ++number) {
+    const std::vector<std::string>& row = rows[static_cast<std::size_t>(number)];
+    ASSERT_EQ(row[0], std::to_string(number));
+    ASSERT_EQ(row[2], "CUSTOMER " + std::to_string(number));
   }
-  EXPECT_EQ(folder.done.sales, count / 3);
+  EXPECT_EQ(folder.done.sales, kHighestSale);
+  EXPECT_EQ(
+      folder.done.notes,
+      (std::vector<std::string>{"SALES.REC: the last record is torn (4 of its 647 bytes), left out",
+                                "SALES.REC: 2 records past sale 9999, left out"}));
 }
 
 TEST(SalesCsvTest, NoSalesFileIsTheHeaderAlone) {

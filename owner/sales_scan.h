@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "owner/file_access.h"
 #include "program/record_file.h"
@@ -34,13 +31,10 @@ inline constexpr std::array<Field, kSaleAmounts> kAmountFields{
     sales_fields::kItemPrice[6], sales_fields::kSubTotal,     sales_fields::kSalesTax,
     sales_fields::kGrandTotal};
 extern const std::array<std::string_view, kSaleAmounts> kAmountNames;
-// Each field named by a constant, so that each is one load.
 inline std::array<double, kSaleAmounts> DecodeAmounts(std::string_view record) {
-  const auto decode = [&]<std::size_t... kAmounts>(std::index_sequence<kAmounts...>) {
-    return std::array<double, kSaleAmounts>{
-        DecodeReal(FieldOf(record, kAmountFields[kAmounts]))...};
-  };
-  return decode(std::make_index_sequence<kSaleAmounts>{});
+  std::array<double, kSaleAmounts> amounts;
+  for (int i = 0; i < kSaleAmounts; ++i) amounts[i] = DecodeReal(FieldOf(record, kAmountFields[i]));
+  return amounts;
 }
 
 // How SALES.REC is made up.
