@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "program/positioned_io.h"
+
 namespace tillbok {
 
 std::string ErrorText(int error_number) { return std::generic_category().message(error_number); }
@@ -58,15 +60,9 @@ FileHandle OpenStoredFile(int folder, std::string_view name) {
 }
 
 std::size_t ReadAt(int fd, char* bytes, std::size_t length, off_t offset, std::string_view what) {
-  std::size_t got = 0;
-  while (got < length) {
-    const ssize_t n = ::pread(fd, bytes + got, length - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowError(what, errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+  const IoResult read = ReadAt(fd, {bytes, length}, offset);
+  if (read.error != 0) ThrowError(what, read.error);
+  return read.count;
 }
 
 StoredFile ReadStoredFile(int folder, std::string_view name) {
@@ -97,19 +93,12 @@ FileHandle CreateNewFile(int folder, std::string_view name) {
   return FileHandle(fd);
 }
 
-void WriteAll(int fd, std::string_view bytes, std::string_view what) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowError(what, errno);
-    if (n == 0) ThrowError(what, ENOSPC);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+void WriteAt(int fd, std::string_view bytes, off_t offset, std::string_view what) {
+  if (const int error = WriteAt(fd, bytes, offset).error) ThrowError(what, error);
 }
 
 void FlushToDisk(int fd, std::string_view what) {
-  // EINVAL: a file system that cannot flush holds nothing back to flush.
-  if (::fsync(fd) != 0 && errno != EINVAL) ThrowError(what, errno);
+  if (const int error = FlushToDisk(fd)) ThrowError(what, error);
 }
 
 bool SameFile(int a, int b) {
@@ -184,7 +173,7 @@ FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_vie
 void WriteCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,
                std::string_view shown) {
   const FileHandle file = CreateNewFile(folder, name);
-  WriteAll(file.get(), bytes, shown);
+  WriteAt(file.get(), bytes, 0, shown);
   if (::fchmod(file.get(), mode) != 0) ThrowError(shown, errno);
   FlushToDisk(file.get(), shown);
 }

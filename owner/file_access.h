@@ -58,15 +58,17 @@ StoredFile ReadStoredFile(int folder, std::string_view name);
 // an empty handle when it is absent.
 FileHandle OpenStoredFile(int folder, std::string_view name);
 
-// Up to `length` bytes at `offset`: the count read, short only at the end.
-// Throws ToolError naming `what`.
-std::size_t ReadAt(int fd, char* bytes, std::size_t length, off_t offset, std::string_view what);
-
 // Creates file `name` in the open folder, owner-only, failing when anything
 // (a link included) is in its place.
 FileHandle CreateNewFile(int folder, std::string_view name);
-// Writes every byte, or throws ToolError naming `what`.
-void WriteAll(int fd, std::string_view bytes, std::string_view what);
+
+// The reads and writes at an offset of program/positioned_io.h, and its
+// flush, each failure a ToolError naming `what`.
+
+// Up to `length` bytes at `offset`: the count read, short only at the end.
+std::size_t ReadAt(int fd, char* bytes, std::size_t length, off_t offset, std::string_view what);
+// Writes every byte at `offset`.
+void WriteAt(int fd, std::string_view bytes, off_t offset, std::string_view what);
 // Flushes a file's bytes, or a folder's names, to the disk.
 void FlushToDisk(int fd, std::string_view what);
 

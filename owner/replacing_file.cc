@@ -45,7 +45,10 @@ ReplacingFile::~ReplacingFile() {
   if (file_.get() >= 0) ::unlinkat(folder_.get(), temporary_.c_str(), 0);
 }
 
-void ReplacingFile::Write(std::string_view bytes) { WriteAll(file_.get(), bytes, shown_); }
+void ReplacingFile::Write(std::string_view bytes) {
+  WriteAt(file_.get(), bytes, written_, shown_);
+  written_ += static_cast<off_t>(bytes.size());
+}
 
 void ReplacingFile::Commit() {
   FlushToDisk(file_.get(), shown_);

@@ -38,6 +38,7 @@ class ReplacingFile {
   bool replaces_ = false;
   FileHandle folder_;
   FileHandle file_;
+  off_t written_ = 0;  // where the next Write goes
 };
 
 }  // namespace tillbok

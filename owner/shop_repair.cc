@@ -84,12 +84,11 @@ class KeptFolder {
       if (data < 0 && errno == ENXIO) break;  // a hole to the end
       const off_t hole = data < 0 ? data : ::lseek(source.get(), data, SEEK_HOLE);
       if (hole < 0) ThrowError(name, errno);
-      if (::lseek(copy.get(), data, SEEK_SET) < 0) ThrowError(shown, errno);
       for (at = data; at < hole;) {
         const std::size_t length = std::min<std::size_t>(kCopyBlock, hole - at);
         const std::size_t got = ReadAt(source.get(), block.get(), length, at, name);
         if (got == 0) break;
-        WriteAll(copy.get(), std::string_view(block.get(), got), shown);
+        WriteAt(copy.get(), std::string_view(block.get(), got), at, shown);
         at += static_cast<off_t>(got);
       }
       at = std::max(at, hole);

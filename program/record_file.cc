@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/file_errors.h"
+#include "program/positioned_io.h"
 
 namespace tillbok {
 
@@ -114,41 +115,6 @@ std::string OpenFailureCause(int error_number, const std::filesystem::path& path
   return FileCause(path, std::strerror(error_number));
 }
 
-// Reads up to `length` bytes at `offset`; the count read (short at the end of
-// the file), or -1 with errno set.
-long long ReadAt(int fd, char* bytes, std::size_t length, long long offset) {
-  std::size_t got = 0;
-  while (got < length) {
-    const ssize_t n = ::pread(fd, bytes + got, length - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<long long>(got);
-}
-
-// Writes all of `bytes` at `offset`; 0, or the error number of the failure.
-int WriteAt(int fd, std::string_view bytes, long long offset) {
-  std::size_t put = 0;
-  while (put < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(offset + put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    put += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// 0, or the error number; a device that cannot be synchronised has nothing
-// held back to flush.
-int Flush(int fd) {
-  if (::fsync(fd) == 0 || errno == EINVAL) return 0;
-  return errno;
-}
-
 }  // namespace
 
 RecordFile::RecordFile(Console& console, const RecordFormat& format)
@@ -178,50 +144,50 @@ void RecordFile::Fail(int error_number) {
                      FileCause(path(), std::strerror(error_number)));
 }
 
-long long RecordFile::RecordOffset(int number) {
+off_t RecordFile::RecordOffset(int number) {
   if (number < 1) console_.FatalStop("Bad record number");
-  return static_cast<long long>(number - 1) * format_.length;
+  return static_cast<off_t>(number - 1) * format_.length;
 }
 
 void RecordFile::ReadRecord(int number) {
-  const long long offset = RecordOffset(number);
+  const off_t offset = RecordOffset(number);
   std::fill(buffer_.begin(), buffer_.end(), '\0');
-  if (ReadAt(fd_, buffer_.data(), buffer_.size(), offset) < 0) Fail(errno);
+  if (const int error = ReadAt(fd_, buffer_, offset).error) Fail(error);
 }
 
 std::string_view RecordFile::ReadRecords(int first, int count) {
-  const long long offset = RecordOffset(first);
+  if (count < 0) throw std::invalid_argument("a negative count of records");
+  const off_t offset = RecordOffset(first);
   scan_.resize(static_cast<std::size_t>(count) * buffer_.size());
-  const long long got = ReadAt(fd_, scan_.data(), scan_.size(), offset);
-  if (got < 0) Fail(errno);
-  std::fill(scan_.begin() + got, scan_.end(), '\0');
+  const IoResult read = ReadAt(fd_, scan_, offset);
+  if (read.error != 0) Fail(read.error);
+  std::fill(scan_.begin() + static_cast<std::ptrdiff_t>(read.count), scan_.end(), '\0');
   return scan_;
 }
 
 void RecordFile::WriteRecord(int number) {
-  const long long offset = RecordOffset(number);
+  const off_t offset = RecordOffset(number);
   struct stat before;
   if (::fstat(fd_, &before) != 0) Fail(errno);
   // What the file holds of this record now, put back if the write fails so
   // that no record is left half old and half new.
   const bool regular = S_ISREG(before.st_mode);
-  const long long old_size = regular ? static_cast<long long>(before.st_size) : 0;
+  const off_t old_size = regular ? before.st_size : 0;
   std::string old_bytes;
   if (offset < old_size) {
-    old_bytes.resize(
-        static_cast<std::size_t>(std::min<long long>(format_.length, old_size - offset)));
-    const long long got = ReadAt(fd_, old_bytes.data(), old_bytes.size(), offset);
-    if (got < 0) Fail(errno);
-    old_bytes.resize(static_cast<std::size_t>(got));
+    old_bytes.resize(static_cast<std::size_t>(std::min<off_t>(format_.length, old_size - offset)));
+    const IoResult read = ReadAt(fd_, old_bytes, offset);
+    if (read.error != 0) Fail(read.error);
+    old_bytes.resize(read.count);
   }
   int error = WriteFault() ? WriteFault()(format_.name) : 0;
-  if (error == 0) error = WriteAt(fd_, buffer_, offset);
-  if (error == 0 && format_.flushed) error = Flush(fd_);
+  if (error == 0) error = WriteAt(fd_, buffer_, offset).error;
+  if (error == 0 && format_.flushed) error = FlushToDisk(fd_);
   if (error == 0) return;
   if (regular) {
     (void)WriteAt(fd_, old_bytes, offset);
-    (void)::ftruncate(fd_, static_cast<off_t>(old_size));
-    (void)Flush(fd_);
+    (void)::ftruncate(fd_, old_size);
+    (void)FlushToDisk(fd_);
   }
   Fail(error);
 }

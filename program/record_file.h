@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -47,14 +49,17 @@ inline constexpr int kOnlyRecord = 1;
 inline constexpr std::string_view kLinkInPlace = "Path/File access error";
 
 // A file of fixed-length records numbered from 1, in the console's data
-// folder, with a buffer of one record. Every failure ends the program through
-// FatalStop: "Bad record number" for a number below 1, kLinkInPlace for a
-// symbolic link in the file's place (never followed: nothing is read, written
-// or created where it points), "Bad file mode" for a device, named pipe or
-// socket in its place (which would not keep the records), otherwise the message of the failing
-// call's error number ("Disk full", "Permission denied", ...); the file, its folder and the
-// system's error are told after the end. At most one is open: the program keeps it in
-// `Program::record_file`.
+// folder, with a buffer of one record. What a user or the disk can cause
+// ends the program through FatalStop: "Bad record number" for a number
+// below 1, kLinkInPlace for a symbolic link in the file's place (never
+// followed: nothing is read, written or created where it points), "Bad file
+// mode" for a device, named pipe or socket in its place (which would not
+// keep the records), otherwise the message of the failing call's error
+// number ("Disk full", "Permission denied", ...); the file, its folder and
+// the system's error are told after the end. A mistake of the calling code
+// (a field outside the record, a buffer or count of the wrong size) is a
+// std::logic_error thrown before anything is read or written. At most one is
+// open: the program keeps it in `Program::record_file`.
 class RecordFile {
  public:
   // Opens the file for reading and writing, creating it empty and owner-only
@@ -71,7 +76,8 @@ class RecordFile {
   void ReadRecord(int number);
   // Records `first` to `first + count - 1` in one read, as ReadRecord would
   // give them one after the other; the record buffer is left alone. For
-  // scans: the view holds until the next call.
+  // scans: the view holds until the next call. A negative count:
+  // std::invalid_argument.
   std::string_view ReadRecords(int first, int count);
   // Writes the whole buffer as record `number`, growing the file as needed,
   // and flushes it to disk. A failed write puts back the record's old bytes
@@ -79,18 +85,20 @@ class RecordFile {
   void WriteRecord(int number);
 
   // The text left-justified in the field: blank-padded, or cut to its width.
+  // A field outside the record: std::out_of_range, as for the free functions.
   void SetField(Field field, std::string_view text);
   // Exactly the field's width of bytes, trailing blanks included.
   std::string GetField(Field field) const;
 
   std::string_view buffer() const { return buffer_; }
-  // Replaces the whole buffer; needs exactly one record's length of bytes.
+  // Replaces the whole buffer; any other length than one record's:
+  // std::invalid_argument.
   void SetBuffer(std::string_view record);
 
  private:
   [[noreturn]] void Fail(int error_number);
   std::filesystem::path path() const;
-  long long RecordOffset(int number);
+  off_t RecordOffset(int number);
 
   Console& console_;
   RecordFormat format_;
@@ -106,7 +114,8 @@ class RecordFile {
 using RecordWriteFault = std::function<int(std::string_view file_name)>;
 void SetRecordWriteFault(RecordWriteFault fault);
 
-// A text set into a field of a record held as bytes, and read back.
+// A text set into a field of a record held as bytes, and read back; a field
+// not wholly inside the record: std::out_of_range.
 void SetField(std::string& record, Field field, std::string_view text);
 std::string GetField(std::string_view record, Field field);
 

@@ -20,8 +20,10 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
+#include "program/record_io.h"
 #include "tests/child_process.h"
 #include "tests/program_fixture.h"
 #include "tests/temp_dir.h"
@@ -34,6 +36,8 @@ namespace fs = std::filesystem;
 // A small file of 5-byte records: a 2-byte field and a 3-byte field.
 constexpr std::array<Field, 2> kSmallFields{{{0, 2}, {2, 3}}};
 constexpr RecordFormat kSmallFile{"SMALL.REC", 5, kSmallFields};
+constexpr std::array<Field, 1> kOtherFields{{{0, 3}}};
+constexpr RecordFormat kOtherFile{"OTHER.REC", 3, kOtherFields};
 
 class RecordFileTest : public ::testing::Test {
  protected:
@@ -195,6 +199,60 @@ TEST(RecordNumberTest, NumberBelowOneIsABadRecordNumber) {
     file.SetBuffer("vwxyz");
     EXPECT_EQ(FatalMessage(test.program, [&] { c.use(file); }), "Bad record number") << c.name;
     EXPECT_EQ(ReadBytes(test.dir.path() / "SMALL.REC"), "ABCDE") << c.name;
+  }
+}
+
+// A mistake of the calling code, which no clerk can make, is a
+// std::logic_error thrown at once: never a stop with a message, and nothing
+// opened, closed, created or written.
+TEST(CallerMistakeTest, IsThrownAndTouchesNoFile) {
+  static const struct {
+    const char* name;
+    std::function<void(Program&, RecordFile&)> use;
+    bool out_of_range;  // else std::invalid_argument
+  } kCases[] = {
+      {"a buffer of the wrong length", [](Program&, RecordFile& file) { file.SetBuffer("abc"); },
+       false},
+      {"a field past the record's end",
+       [](Program&, RecordFile& file) {
+         file.SetField({3, 3}, "x");
+       },
+       true},
+      {"a field before the record",
+       [](Program&, RecordFile& file) {
+         file.SetField({-1, 2}, "x");
+       },
+       true},
+      {"a field read past the end",
+       [](Program&, RecordFile& file) {
+         file.GetField({4, 2});
+       },
+       true},
+      {"a negative count of records", [](Program&, RecordFile& file) { file.ReadRecords(1, -1); },
+       false},
+      {"a record of the wrong length written to another file",
+       [](Program& program, RecordFile&) { WriteRecordOf(program, kOtherFile, "abcdef"); }, false},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    WriteBytes(test.dir.path() / "SMALL.REC", "ABCDE");
+    RecordFile& file = test.program.record_file.emplace(test.program.console, kSmallFile);
+    file.SetBuffer("vwxyz");
+    try {
+      c.use(test.program, file);
+      ADD_FAILURE() << c.name << ": taken without a word";
+    } catch (const std::out_of_range&) {
+      EXPECT_TRUE(c.out_of_range) << c.name;
+    } catch (const std::invalid_argument&) {
+      EXPECT_FALSE(c.out_of_range) << c.name;
+    } catch (...) {
+      ADD_FAILURE() << c.name << ": ended otherwise";
+    }
+    ASSERT_TRUE(test.program.record_file.has_value()) << c.name;
+    EXPECT_EQ(test.program.record_file->format().name, "SMALL.REC") << c.name;
+    EXPECT_EQ(test.program.record_file->buffer(), "vwxyz") << c.name;
+    EXPECT_EQ(ReadBytes(test.dir.path() / "SMALL.REC"), "ABCDE") << c.name;
+    EXPECT_FALSE(fs::exists(test.dir.path() / "OTHER.REC")) << c.name;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "program/record_io.h"
 
+#include <stdexcept>
+
 namespace tillbok {
 
 std::string ReadRecordOf(Program& program, const RecordFormat& format, int number) {
@@ -12,6 +14,11 @@ std::string ReadRecordOf(Program& program, const RecordFormat& format, int numbe
 
 void WriteRecordOf(Program& program, const RecordFormat& format, std::string_view record,
                    int number) {
+  // Refused before the file is opened, which would close another and might
+  // create this one.
+  if (record.size() != static_cast<std::size_t>(format.length)) {
+    throw std::invalid_argument("record of the wrong length");
+  }
   RecordFile& file = program.record_file.emplace(program.console, format);
   file.SetBuffer(record);
   file.WriteRecord(number);

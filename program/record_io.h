@@ -13,7 +13,9 @@ namespace tillbok {
 
 // Record `number` of the file as stored: zero bytes past the end of the file.
 std::string ReadRecordOf(Program& program, const RecordFormat& format, int number = kOnlyRecord);
-// Writes `record` (exactly one record's length) as record `number`.
+// Writes `record` as record `number`. A record of another length than the
+// format's is the caller's mistake: std::invalid_argument, with no file
+// opened.
 void WriteRecordOf(Program& program, const RecordFormat& format, std::string_view record,
                    int number = kOnlyRecord);
 
