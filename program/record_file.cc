@@ -155,14 +155,14 @@ void RecordFile::ReadRecord(int number) {
   if (const int error = ReadAt(fd_, buffer_, offset).error) Fail(error);
 }
 
-std::string_view RecordFile::ReadRecords(int first, int count) {
+RecordBlock RecordFile::ReadRecords(int first, int count) {
   if (count < 0) throw std::invalid_argument("a negative count of records");
   const off_t offset = RecordOffset(first);
   scan_.resize(static_cast<std::size_t>(count) * buffer_.size());
   const IoResult read = ReadAt(fd_, scan_, offset);
   if (read.error != 0) Fail(read.error);
   std::fill(scan_.begin() + static_cast<std::ptrdiff_t>(read.count), scan_.end(), '\0');
-  return scan_;
+  return {scan_, read.count};
 }
 
 void RecordFile::WriteRecord(int number) {

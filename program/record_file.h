@@ -48,6 +48,13 @@ inline constexpr int kOnlyRecord = 1;
 // there gets the same, as neither is a record file to use.
 inline constexpr std::string_view kLinkInPlace = "Path/File access error";
 
+// Records read together: `bytes` holds them whole, zeros where the file
+// ends; the file holds the first `held` of those bytes.
+struct RecordBlock {
+  std::string_view bytes;
+  std::size_t held;
+};
+
 // A file of fixed-length records numbered from 1, in the console's data
 // folder, with a buffer of one record. What a user or the disk can cause
 // ends the program through FatalStop: "Bad record number" for a number
@@ -78,7 +85,7 @@ class RecordFile {
   // give them one after the other; the record buffer is left alone. For
   // scans: the view holds until the next call. A negative count:
   // std::invalid_argument.
-  std::string_view ReadRecords(int first, int count);
+  RecordBlock ReadRecords(int first, int count);
   // Writes the whole buffer as record `number`, growing the file as needed,
   // and flushes it to disk. A failed write puts back the record's old bytes
   // and the file's old length before the program stops.

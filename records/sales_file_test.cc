@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/program_fixture.h"
 #include "tests/sale_fixture.h"
@@ -80,6 +84,94 @@ TEST(SalesFileTest, SaleNumberBelowOneIsABadRecordNumber) {
     EXPECT_EQ(test.program.console.screen().TextAt(4, 1, 31), "Hit any key to return to system")
         << c.name;
     EXPECT_EQ(ReadBytes(test.dir.path() / "SALES.REC"), SampleSaleBytes()) << c.name;
+  }
+}
+
+// Sales 1 to `stored`, each named by its number, and the first `torn` bytes
+// of one more (a write cut off).
+std::string NumberedSales(int stored, int torn) {
+  std::string sales;
+  std::string sale = SampleSaleBytes();
+  for (int number = 1; number <= stored + (torn > 0); ++number) {
+    SetField(sale, sales_fields::kCustomerName, "SALE " + std::to_string(number));
+    sales += sale;
+  }
+  sales.resize(static_cast<std::size_t>(stored) * kSalesRecordLength +
+               static_cast<std::size_t>(torn));
+  return sales;
+}
+
+TEST(WalkSalesTest, MeetsEverySaleInTurnAsStoredUntilTheStop) {
+  static const struct {
+    const char* name;
+    int stored;
+    int torn;  // bytes of sale `stored` + 1
+    int from;
+    int step;
+    int stop_at;  // the sale the walk stops at; 0 for none
+    int found;
+  } kCases[] = {
+      {"forward to the stop", 20, 0, 3, 1, 17, 17},
+      {"forward across reads", 1100, 0, 1, 1, 1025, 1025},
+      {"backward across reads", 1100, 0, 1100, -1, 2, 2},
+      {"backward past sale 1", 600, 0, 600, -1, 0, 0},
+      {"forward past the stored sales to the last there can be", 3, 0, 1, 1, 0, 10000},
+      {"forward from within the last read", 9999, 0, 9990, 1, 0, 10000},
+      {"a torn sale, as the last of a read", 511, 300, 1, 1, 0, 10000},
+      {"a torn sale, backward", 3, 100, 8, -1, 0, 0},
+      {"from past the last number there can be", 5, 0, 10000, 1, 0, 10000},
+      {"from past it, backward", 5, 0, 10000, -1, 0, 10000},
+      {"from 0", 5, 0, 0, -1, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    const std::string sales = NumberedSales(c.stored, c.torn);
+    WriteBytes(test.dir.path() / "SALES.REC", sales);
+    std::string every = sales;
+    every.resize(std::size_t{kHighestSale} * kSalesRecordLength, '\0');
+    RecordFile& file = test.program.record_file.emplace(test.program.console, kSalesFile);
+    std::vector<int> met;
+    std::vector<int> misread;
+    std::vector<int> torn;
+    const int found = WalkSales(file, c.from, c.step, [&](const WalkedSale& sale) {
+      met.push_back(sale.number);
+      const auto at = static_cast<std::size_t>(sale.number - 1) * kSalesRecordLength;
+      if (sale.bytes != std::string_view(every).substr(at, kSalesRecordLength)) {
+        misread.push_back(sale.number);
+      }
+      if (sale.torn) torn.push_back(sale.number);
+      return sale.number == c.stop_at;
+    });
+    EXPECT_EQ(found, c.found) << c.name;
+    std::vector<int> expected;
+    for (int number = c.from; number >= 1 && number <= kHighestSale; number += c.step) {
+      expected.push_back(number);
+      if (number == c.stop_at) break;
+    }
+    EXPECT_EQ(met, expected) << c.name;
+    EXPECT_EQ(misread, std::vector<int>{}) << c.name;
+    EXPECT_EQ(torn, c.torn > 0 ? std::vector<int>{c.stored + 1} : std::vector<int>{}) << c.name;
+    EXPECT_EQ(ReadBytes(test.dir.path() / "SALES.REC"), sales) << c.name;
+  }
+}
+
+TEST(WalkSalesTest, StepOtherThanOneOrAnotherFileIsTheCallersMistake) {
+  static constexpr std::array<Field, 1> kFields{{{0, 4}}};
+  static const struct {
+    const char* name;
+    RecordFormat format;
+    int step;
+  } kCases[] = {
+      {"step 0", kSalesFile, 0},
+      {"step 2", kSalesFile, 2},
+      {"a file of other records", {"OTHER.REC", 4, kFields}, 1},
+  };
+  for (const auto& c : kCases) {
+    TestProgram test;
+    RecordFile& file = test.program.record_file.emplace(test.program.console, c.format);
+    EXPECT_THROW(WalkSales(file, 1, c.step, [](const WalkedSale&) { return true; }),
+                 std::invalid_argument)
+        << c.name;
   }
 }
 

@@ -1,11 +1,6 @@
 #include "records/save_sale.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include "platform/signal_hold.h"
 #include "program/sales_record.h"
@@ -18,20 +13,6 @@ namespace tillbok {
 namespace {
 
 constexpr std::string_view kAlteration = "C";
-// Records read at a time by the scan: one read instead of hundreds.
-constexpr int kScanBlock = 512;
-
-// The record that SALES.REC holds only the first bytes of (a write cut
-// off), or 0 when its size is a whole number of records. Past 9999 it is
-// told as 10000, which no scan reaches.
-int TornRecord(const Program& program) {
-  std::error_code error;
-  const std::uintmax_t size =
-      std::filesystem::file_size(program.console.data_dir() / kSalesFile.name, error);
-  if (error || size % kSalesRecordLength == 0) return 0;
-  return static_cast<int>(
-      std::min<std::uintmax_t>(size / kSalesRecordLength + 1, kHighestSale + 1));
-}
 
 bool AmountsAreFinite(const SalesRecord& sale) {
   return std::isfinite(sale.SubTotal) && std::isfinite(sale.SalesTax) &&
@@ -50,22 +31,12 @@ std::optional<int> FindFreeSale(Program& program) {
   RecordFile& file = program.record_file.emplace(program.console, kSalesFile);
   // A torn record's missing end reads as zeros, but its SaleDate may be
   // there, and not zero.
-  const int torn = TornRecord(program);
-  std::optional<int> free;
-  for (int first = 1; first <= kHighestSale && !free; first += kScanBlock) {
-    const int count = std::min(kScanBlock, kHighestSale - first + 1);
-    const std::string_view records = file.ReadRecords(first, count);
-    for (int i = 0; i < count; ++i) {
-      const std::string_view record =
-          records.substr(static_cast<std::size_t>(i) * kSalesRecordLength, kSalesRecordLength);
-      if (first + i == torn || IsFreeRecordBytes(record)) {
-        free = first + i;
-        break;
-      }
-    }
-  }
+  const int found = WalkSales(file, 1, 1, [](const WalkedSale& sale) {
+    return sale.torn || IsFreeRecordBytes(sale.bytes);
+  });
   program.record_file.reset();
-  return free;
+  if (found > kHighestSale) return std::nullopt;
+  return found;
 }
 
 SaveOutcome SaveSale(Program& program, bool print) {

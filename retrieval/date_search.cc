@@ -4,6 +4,7 @@
 
 #include "console/typed_entry.h"
 #include "program/sales_record.h"
+#include "records/sales_file.h"
 #include "retrieval/record_print.h"
 #include "retrieval/record_screen.h"
 #include "retrieval/scan.h"
@@ -67,13 +68,14 @@ Step Scan(Program& program, bool step_first) {
     const int found =
         state.CurrentSale < 1
             ? 0
-            : SkipTo(program, state.CurrentSale, back ? -1 : 1, [&](std::string_view record) {
-                return IsFreeRecordBytes(record) ||
-                       DateMatches(state.DateMode,
-                                   record.substr(sales_fields::kSaleDate.offset,
-                                                 sales_fields::kSaleDate.width),
-                                   state.DateEntry);
-              });
+            : WalkSales(*program.record_file, state.CurrentSale, back ? -1 : 1,
+                        [&](const WalkedSale& sale) {
+                          return IsFreeRecordBytes(sale.bytes) ||
+                                 DateMatches(state.DateMode,
+                                             sale.bytes.substr(sales_fields::kSaleDate.offset,
+                                                               sales_fields::kSaleDate.width),
+                                             state.DateEntry);
+                        });
     if (found == 0) {
       // Back past sale 1 with no match: on to the first match, from sale 2.
       if (StepsBack(state.DateKey) && state.DateStartReached != 1) {

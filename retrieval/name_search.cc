@@ -5,6 +5,7 @@
 #include "console/typed_entry.h"
 #include "program/record_io.h"
 #include "program/sales_record.h"
+#include "records/sales_file.h"
 #include "records/search_name_file.h"
 #include "retrieval/record_print.h"
 #include "retrieval/record_screen.h"
@@ -36,12 +37,12 @@ Step Scan(Program& program, bool read) {
   State& state = program.state;
   if (read) {
     const int found =
-        SkipTo(program, state.CurrentSale, StepsBack(state.EntryMode) ? -1 : 1,
-               [&](std::string_view record) {
-                 return IsFreeRecordBytes(record) ||
-                        record.substr(sales_fields::kCustomerName.offset,
-                                      sales_fields::kCustomerName.width) == state.SearchName;
-               });
+        WalkSales(*program.record_file, state.CurrentSale, StepsBack(state.EntryMode) ? -1 : 1,
+                  [&](const WalkedSale& sale) {
+                    return IsFreeRecordBytes(sale.bytes) ||
+                           sale.bytes.substr(sales_fields::kCustomerName.offset,
+                                             sales_fields::kCustomerName.width) == state.SearchName;
+                  });
     if (found == 0) {
       // Back past sale 1 without a match.
       state.CurrentSale = 1;
