@@ -270,6 +270,7 @@ void Help(std::ostream& out) {
     out << "  tillbok " << command.usage << "\n      " << command.what << '\n';
   }
   out << "  tillbok --help\n      this list\n"
+         "  tillbok --version\n      the name and version\n"
          "\n"
          "backup, restore and repair refuse while a register runs in the folder.\n"
          "Exit status: 0 done, 1 failed (check: the files disagree), 2 a wrong word.\n";
@@ -288,6 +289,10 @@ int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::os
   const std::string_view word = arguments[1];
   if (word == "--help" || word == "-h" || word == "help") {
     Help(out);
+    return 0;
+  }
+  if (word == "--version") {
+    out << "tillbok " << TILLBOK_VERSION << '\n';
     return 0;
   }
   for (const auto& command : kCommands) {

@@ -15,7 +15,8 @@ bool HasOwnerCommand(std::span<char* const> arguments);
 // for the program) and returns the exit status: 0 done (for check: all files
 // agree), 1 failed or disagreements found, 2 a wrong word or a wrong use of
 // one. What the job makes goes to `out`, one-line messages to `err`. check
-// and export fail in a folder without SALES.REC, which is no shop.
+// and export fail in a folder without SALES.REC, which is no shop. --help
+// (the words) and --version (the name and version) touch no file.
 int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::ostream& err,
                     const std::filesystem::path& shop = ".");
 

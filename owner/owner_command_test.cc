@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +25,9 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   const CommandResult help = RunWords({"--help"}, shop.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word :
-       {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n", "tillbok check\n",
-        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n"}) {
+  for (const char* word : {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n",
+                           "tillbok check\n", "tillbok repair\n", "tillbok backup DIR\n",
+                           "tillbok restore BACKUP\n", "tillbok --version\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const CommandResult wrong = RunWords({"exprot", "sales.csv"}, shop.path());
@@ -35,6 +36,17 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   EXPECT_EQ(wrong.err, "tillbok: no word \"exprot\"; tillbok --help lists them\n");
 
   EXPECT_FALSE(HasOwnerCommand(std::vector<char*>{const_cast<char*>("tillbok")}));
+  EXPECT_TRUE(fs::is_empty(shop.path()));
+}
+
+TEST(OwnerCommandTest, VersionTellsTheNameAndTheProjectsVersion) {
+  // The version is project()'s, as numbers and points.
+  ASSERT_TRUE(std::regex_match(TILLBOK_VERSION, std::regex(R"(\d+(\.\d+)+)"))) << TILLBOK_VERSION;
+  TempDir shop;
+  const CommandResult version = RunWords({"--version"}, shop.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tillbok " TILLBOK_VERSION "\n");
+  EXPECT_EQ(version.err, "");
   EXPECT_TRUE(fs::is_empty(shop.path()));
 }
 
