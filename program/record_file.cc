@@ -185,8 +185,10 @@ void RecordFile::WriteRecord(int number) {
   if (error == 0 && format_.flushed) error = FlushToDisk(fd_);
   if (error == 0) return;
   if (regular) {
+    // Best effort: the program stops with the write's own error whether or
+    // not the old bytes go back.
     (void)WriteAt(fd_, old_bytes, offset);
-    (void)::ftruncate(fd_, old_size);
+    [[maybe_unused]] const int truncated = ::ftruncate(fd_, old_size);
     (void)FlushToDisk(fd_);
   }
   Fail(error);
