@@ -248,9 +248,22 @@ Console::HeldLine Console::PrinterBytes(std::string_view text, LineEnd line_end,
 bool Console::PrinterLine(std::string_view text, LineEnd line_end) {
   // A line the printer took part of is continued, never sent again whole;
   // any other line starts where the part taken left the printer.
-  if (!held_line_ || held_line_->text != text || held_line_->line_end != line_end) {
+  if (!held_line_ || held_line_->raw || held_line_->text != text ||
+      held_line_->line_end != line_end) {
     held_line_ = PrinterBytes(text, line_end, printer_column_);
   }
+  return SendHeld();
+}
+
+bool Console::PrinterRaw(std::string_view bytes) {
+  if (!held_line_ || !held_line_->raw || held_line_->text != bytes) {
+    held_line_ =
+        HeldLine{std::string(bytes), LineEnd::kNo, std::string(bytes), printer_column_, true};
+  }
+  return SendHeld();
+}
+
+bool Console::SendHeld() {
   const PrinterSend sent = device_.SendToPrinter(held_line_->rest);
   if (sent.ok()) {
     printer_column_ = held_line_->column_after;
@@ -259,8 +272,10 @@ bool Console::PrinterLine(std::string_view text, LineEnd line_end) {
   }
   printer_fault_ = sent.fault;
   const std::size_t taken = std::min(sent.taken, held_line_->rest.size());
-  for (char c : std::string_view(held_line_->rest).substr(0, taken)) {
-    printer_column_ = c == '\r' || c == '\n' ? 1 : printer_column_ + 1;
+  if (!held_line_->raw) {
+    for (char c : std::string_view(held_line_->rest).substr(0, taken)) {
+      printer_column_ = c == '\r' || c == '\n' ? 1 : printer_column_ + 1;
+    }
   }
   held_line_->rest.erase(0, taken);
   return false;

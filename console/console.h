@@ -72,6 +72,10 @@ class Console {
   // printed, and the next call with the same line sends only the rest, so
   // nothing is printed twice.
   [[nodiscard]] bool PrinterLine(std::string_view text, LineEnd line_end = LineEnd::kYes);
+  // Sends bytes to the printer as they are (a receipt printer's commands and
+  // lines), by the same rule: false on a printer fault, and the next call
+  // with the same bytes sends only those the printer did not take.
+  [[nodiscard]] bool PrinterRaw(std::string_view bytes);
   // The last printer fault of this run, to tell the user once the register
   // has ended ("LPT1 -> /dev/usb/lp0: Permission denied"); empty when none.
   const std::string& printer_fault() const { return printer_fault_; }
@@ -101,13 +105,17 @@ class Console {
   bool StillShows(const std::filesystem::path& path, Placement placement) const;
   [[noreturn]] void CloseAndEnd(std::string report, std::string cause);
   // A printer line on its way: the bytes the printer has not yet taken, and
-  // the column after the whole line.
+  // the column after the whole line. Raw bytes are no line: they leave the
+  // column alone.
   struct HeldLine {
     std::string text;
     LineEnd line_end;
     std::string rest;
     int column_after;
+    bool raw = false;
   };
+  // Sends the rest of the held line; true once the printer took all of it.
+  bool SendHeld();
   // A printer line's bytes when it starts in `column`.
   static HeldLine PrinterBytes(std::string_view text, LineEnd line_end, int column);
   // FatalStop for an image file, naming it in the cause.

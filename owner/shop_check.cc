@@ -11,6 +11,7 @@
 #include "owner/sales_scan.h"
 #include "owner/shop_files.h"
 #include "program/sales_record.h"
+#include "records/printer_setting.h"
 #include "records/running_totals.h"
 #include "records/setting_files.h"
 
@@ -77,6 +78,7 @@ class ShopCheck {
     CheckExemptTotal();
     CheckLastSaved();
     CheckTaxRate();
+    CheckPrinterSetting();
     return std::move(review_);
   }
 
@@ -371,6 +373,17 @@ class ShopCheck {
     if (!stored.readable) return;
     const double rate = DecodeReal(FieldOf(stored.record, kTaxRateField));
     if (!std::isfinite(rate)) Report(kTaxFile.name, "the tax rate does not decode: " + Shown(rate));
+  }
+
+  // Its size is checked with every file's; a whole record that is no
+  // setting leaves the register on the line printer.
+  void CheckPrinterSetting() {
+    const StoredRecord& stored = Stored(kPrinterFile);
+    if (!stored.readable || stored.size == 0 || !stored.whole) return;
+    if (!DecodePrinterSetting(stored.record)) {
+      Report(kPrinterFile.name,
+             "holds no printer setting, so the register prints as line; tillbok printer sets it");
+    }
   }
 
   int folder_;

@@ -9,6 +9,7 @@ constexpr std::array<ShopFile, kRecordFiles.size()> kShopFiles{{
     {&kLastSavedFile, 1},
     {&kTaxFile, 1},
     {&kCompanyNameFile, 1},
+    {&kPrinterFile, 1},
     // The register writes only record 1, but reads no further than it needs.
     {&kSearchNameFile, 0, true},
 }};

@@ -4,6 +4,7 @@
 
 #include "program/record_file.h"
 #include "program/sales_record.h"
+#include "records/printer_setting.h"
 #include "records/running_totals.h"
 #include "records/search_name_file.h"
 #include "records/setting_files.h"
@@ -16,8 +17,8 @@ namespace tillbok {
 // owner/shop_files.cc then fails to compile until it says how the owner's
 // tools treat it.
 inline constexpr std::array kRecordFiles{
-    &kSalesFile, &kDayTotalsFile,   &kExemptFile,     &kLastSavedFile,
-    &kTaxFile,   &kCompanyNameFile, &kSearchNameFile,
+    &kSalesFile, &kDayTotalsFile,   &kExemptFile,  &kLastSavedFile,
+    &kTaxFile,   &kCompanyNameFile, &kPrinterFile, &kSearchNameFile,
 };
 
 // No two share a name, or the owner's tools would copy one file twice.

@@ -1,0 +1,129 @@
+#include "records/printer_setting.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "program/positioned_io.h"
+
+namespace tillbok {
+
+namespace {
+
+using namespace printer_fields;
+
+constexpr int kLineWidth = 80;
+constexpr std::string_view kLineKind = "LINE";
+constexpr std::string_view kEscPosKind = "ESCPOS";
+constexpr std::string_view kYes = "YES";
+constexpr std::string_view kNo = "NO";
+
+// A text as `field` holds it.
+std::string Padded(std::string_view text, Field field) {
+  std::string padded(static_cast<std::size_t>(field.width), ' ');
+  SetField(padded, Field{0, field.width}, text);
+  return padded;
+}
+
+std::string SystemError(int error_number) { return std::generic_category().message(error_number); }
+
+// Closes the descriptor on every way out.
+struct OpenFd {
+  int fd;
+  ~OpenFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool Holdable(const PrinterSetting& setting) {
+  if (setting.kind == PrinterKind::kLine) return setting.width == kLineWidth && !setting.drawer;
+  return IsReceiptWidth(setting.width);
+}
+
+}  // namespace
+
+bool IsReceiptWidth(int width) {
+  return std::ranges::find(kReceiptWidths, width) != kReceiptWidths.end();
+}
+
+std::string EncodePrinterSetting(const PrinterSetting& setting) {
+  if (!Holdable(setting)) {
+    throw std::invalid_argument("no printer setting of that kind, width and drawer");
+  }
+  std::string record(kPrinterLength, ' ');
+  SetField(record, kKind, setting.kind == PrinterKind::kLine ? kLineKind : kEscPosKind);
+  SetField(record, kWidth, EncodeSingle(setting.width));
+  SetField(record, kDrawer, setting.drawer ? kYes : kNo);
+  return record;
+}
+
+std::optional<PrinterSetting> DecodePrinterSetting(std::string_view record) {
+  if (record.size() != static_cast<std::size_t>(kPrinterLength)) return std::nullopt;
+  const double width = DecodeSingle(GetField(record, kWidth));
+  if (!(width >= 0 && width <= kLineWidth)) return std::nullopt;
+  PrinterSetting setting;
+  setting.kind = GetField(record, kKind) == Padded(kEscPosKind, kKind) ? PrinterKind::kEscPos
+                                                                       : PrinterKind::kLine;
+  setting.width = static_cast<int>(width);
+  setting.drawer = GetField(record, kDrawer) == Padded(kYes, kDrawer);
+  // What Encode writes for the setting read, byte for byte, or damage.
+  if (!Holdable(setting) || EncodePrinterSetting(setting) != record) return std::nullopt;
+  return setting;
+}
+
+StoredPrinterSetting ReadStoredPrinterSetting(int folder) {
+  StoredPrinterSetting stored;
+  const std::string name(kPrinterFile.name);
+  // O_NONBLOCK: a pipe in its place would otherwise wait for a writer.
+  OpenFd file{::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return stored;
+    stored.problem = errno == ELOOP ? "a symbolic link, which is not followed" : SystemError(errno);
+    return stored;
+  }
+  struct stat status;
+  if (::fstat(file.fd, &status) != 0) {
+    stored.problem = SystemError(errno);
+    return stored;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    stored.problem = "not a regular file";
+    return stored;
+  }
+  // One byte more than a record: a longer file is damaged too.
+  std::string record(kPrinterLength + 1, '\0');
+  const IoResult read = ReadAt(file.fd, record, 0);
+  if (read.error != 0) {
+    stored.problem = SystemError(read.error);
+    return stored;
+  }
+  if (read.count == 0) return stored;
+  if (read.count != static_cast<std::size_t>(kPrinterLength) || status.st_size != kPrinterLength) {
+    stored.problem =
+        std::to_string(kPrinterLength) + " bytes expected, found " +
+        std::to_string(std::max<off_t>(status.st_size, static_cast<off_t>(read.count)));
+    return stored;
+  }
+  record.resize(read.count);
+  if (const auto setting = DecodePrinterSetting(record)) {
+    stored.setting = *setting;
+  } else {
+    stored.problem = "does not hold a printer setting";
+  }
+  return stored;
+}
+
+PrinterSetting ReadPrinterSetting(Program& program) {
+  const OpenFd folder{
+      ::open(program.console.data_dir().empty() ? "." : program.console.data_dir().c_str(),
+             O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0) return {};
+  return ReadStoredPrinterSetting(folder.fd).setting;
+}
+
+}  // namespace tillbok
