@@ -14,6 +14,7 @@
 
 #include "owner/backup.h"
 #include "owner/file_access.h"
+#include "owner/printer_word.h"
 #include "owner/replacing_file.h"
 #include "owner/restore_marker.h"
 #include "owner/sale_date.h"
@@ -244,6 +245,30 @@ int RestoreBackup(const Job& job) {
   return 0;
 }
 
+int Printer(const Job& job) {
+  std::optional<PrinterSetting> wanted;
+  try {
+    wanted = ParsePrinterWords(job.arguments);
+  } catch (const PrinterWordError& wrong) {
+    throw UsageError(wrong.what());
+  }
+  const FileHandle shop = OpenFolder(job.shop, true);
+  RequireSalesFile(shop.get());
+  if (!wanted) {
+    const StoredPrinterSetting stored = ReadStoredPrinterSetting(shop.get());
+    if (!stored.problem.empty()) {
+      job.err << "tillbok printer: " << kPrinterFile.name << ": " << stored.problem
+              << "; the register prints as line until the printer is set again\n";
+    }
+    job.out << "printer: " << DescribePrinterSetting(stored.setting) << '\n';
+    return 0;
+  }
+  const StoredPrinterSetting before = StorePrinterSetting(job.shop, *wanted);
+  job.out << "printer: " << DescribePrinterSetting(*wanted) << '\n';
+  if (before.setting != *wanted) job.out << "it was: " << PrinterWords(before.setting) << '\n';
+  return 0;
+}
+
 constexpr struct {
   std::string_view word;
   std::string_view usage;
@@ -259,6 +284,10 @@ constexpr struct {
     {"backup", "backup DIR", "copy the record files into a new folder in DIR", Backup},
     {"restore", "restore BACKUP", "put a backup's record files in place of the present ones",
      RestoreBackup},
+    {"printer", "printer [line | escpos WIDTH [--drawer]]",
+     "show or set the printer: the line printer, or an ESC/POS receipt printer of 32, 42 or 48 "
+     "columns (--drawer: it opens the cash drawer)",
+     Printer},
 };
 
 void Help(std::ostream& out) {

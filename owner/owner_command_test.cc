@@ -11,6 +11,7 @@
 
 #include "owner/restore_marker.h"
 #include "owner/shop_files.h"
+#include "records/printer_setting.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
@@ -25,9 +26,10 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   const CommandResult help = RunWords({"--help"}, shop.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* word : {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n",
-                           "tillbok check\n", "tillbok repair\n", "tillbok backup DIR\n",
-                           "tillbok restore BACKUP\n", "tillbok --version\n"}) {
+  for (const char* word :
+       {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n", "tillbok check\n",
+        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n",
+        "tillbok printer [line | escpos WIDTH [--drawer]]\n", "tillbok --version\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const CommandResult wrong = RunWords({"exprot", "sales.csv"}, shop.path());
@@ -65,6 +67,16 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
       {{"repair", "all"}, "takes nothing after it"},
       {{"backup"}, "needs the folder to put the backup in and nothing else"},
       {{"restore", "a", "b"}, "needs the backup folder to restore and nothing else"},
+      {{"printer", "laser"}, "no printer \"laser\": line or escpos"},
+      {{"printer", "escpos"}, "escpos needs a width of 32, 42 or 48 columns"},
+      {{"printer", "escpos", "40"}, "escpos needs a width of 32, 42 or 48 columns, not \"40\""},
+      {{"printer", "escpos", "42mm"}, "escpos needs a width of 32, 42 or 48 columns, not \"42mm\""},
+      {{"printer", "escpos", "42", "48"}, "escpos takes a width and --drawer, not \"48\""},
+      {{"printer", "escpos", "42", "--drawer", "--drawer"},
+       "escpos takes a width and --drawer, not \"--drawer\""},
+      {{"printer", "line", "--drawer"},
+       "--drawer goes with escpos, whose printer opens the drawer"},
+      {{"printer", "line", "80"}, "line takes nothing after it"},
   };
   TempDir shop;
   for (const auto& c : kCases) {
@@ -242,6 +254,94 @@ TEST(OwnerCommandTest, ExportRefusesTheRegistersNamesInAnyFolder) {
       EXPECT_EQ(ReadCsv(ReadBytes(file)).size(), 4u) << file;
     }
   }
+}
+
+TEST(OwnerCommandTest, PrinterIsShownSetOwnerOnlyAndCarriedByBackupAndRestore) {
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  const fs::path file = shop.path() / "PRINTER.REC";
+  const std::string kLine = "printer: line (an 80-column line printer, lines ended by CR LF)\n";
+  const std::string kReceipt =
+      "printer: escpos 42 --drawer (an ESC/POS receipt printer of 42 columns; a cash sale's "
+      "receipt opens the cash drawer)\n";
+  const auto run = [&](const std::vector<std::string>& words) {
+    const CommandResult result = RunWords(words, shop.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return result.out;
+  };
+
+  EXPECT_EQ(run({"printer"}), kLine);
+  EXPECT_FALSE(fs::exists(file)) << "showing makes nothing";
+  EXPECT_EQ(run({"printer", "escpos", "--drawer", "42"}), kReceipt + "it was: line\n");
+  EXPECT_EQ(ReadBytes(file), EncodePrinterSetting({PrinterKind::kEscPos, 42, true}));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run({"printer"}), kReceipt);
+  EXPECT_EQ(run({"check"}), "all files agree\n");
+
+  TempDir backups;
+  EXPECT_NE(run({"backup", backups.path().string()}).find("PRINTER.REC"), std::string::npos);
+  EXPECT_EQ(run({"printer", "escpos", "32"}),
+            "printer: escpos 32 (an ESC/POS receipt printer of 32 columns; no cash drawer)\n"
+            "it was: escpos 42 --drawer\n");
+  EXPECT_EQ(run({"printer", "line"}), kLine + "it was: escpos 32\n");
+  EXPECT_EQ(run({"printer", "line"}), kLine) << "no change to tell";
+  const fs::path backup = fs::directory_iterator(backups.path())->path();
+  run({"restore", backup.string()});
+  EXPECT_EQ(run({"printer"}), kReceipt);
+}
+
+TEST(OwnerCommandTest, DamagedPrinterFileReadsAsLineAndCheckTellsIt) {
+  static const struct {
+    const char* what;
+    std::string bytes;
+    const char* problem;  // as the printer word tells it
+    const char* finding;  // as check tells it
+  } kFiles[] = {
+      {"torn", "ESC", "16 bytes expected, found 3",
+       "PRINTER.REC: 3 bytes: record 1 is torn, 3 of its 16 bytes"},
+      {"no setting", "ESCPOS  " + EncodeSingle(40) + " NO ", "does not hold a printer setting",
+       "PRINTER.REC: holds no printer setting, so the register prints as line; tillbok printer "
+       "sets it"},
+  };
+  for (const auto& file : kFiles) {
+    TempDir shop;
+    WriteAgreeingShop(shop.path());
+    WriteBytes(shop.path() / "PRINTER.REC", file.bytes);
+    const CommandResult shown = RunWords({"printer"}, shop.path());
+    EXPECT_EQ(shown.status, 0) << file.what;
+    EXPECT_EQ(shown.out, "printer: line (an 80-column line printer, lines ended by CR LF)\n");
+    EXPECT_EQ(shown.err, std::string("tillbok printer: PRINTER.REC: ") + file.problem +
+                             "; the register prints as line until the printer is set again\n");
+    const CommandResult checked = RunWords({"check"}, shop.path());
+    EXPECT_EQ(checked.status, 1) << file.what;
+    EXPECT_EQ(checked.out, std::string(file.finding) + "\n") << file.what;
+    // Setting it again mends it.
+    EXPECT_EQ(RunWords({"printer", "line"}, shop.path()).status, 0);
+    EXPECT_EQ(RunWords({"check"}, shop.path()).out, "all files agree\n") << file.what;
+  }
+}
+
+TEST(OwnerCommandTest, PrinterIsSetOnlyInAShopAndNeverThroughALink) {
+  TempDir empty;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"printer"}, {"printer", "escpos", "48"}}) {
+    const CommandResult result = RunWords(words, empty.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tillbok printer: there is no SALES.REC here (is this the shop folder?)\n");
+  }
+  EXPECT_TRUE(fs::is_empty(empty.path()));
+
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  TempDir elsewhere;
+  fs::create_symlink(elsewhere.path() / "PRINTER.REC", shop.path() / "PRINTER.REC");
+  const CommandResult result = RunWords({"printer", "escpos", "48"}, shop.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tillbok printer: " + (shop.path() / "PRINTER.REC").string() +
+                            ": a symbolic link, which is not followed\n");
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 }  // namespace
