@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/picture.h"
+#include "records/narrow_print.h"
 #include "records/printer_recovery.h"
 #include "records/sales_file.h"
 
@@ -61,13 +62,20 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
   return lines;
 }
 
+bool IsCashSale(const SalesRecord& sale) {
+  return sale.CashFlag == "YES" && sale.CardFlag != "YES";
+}
+
 void PrintSaleReceipt(Program& program) {
   const int number = program.state.ReceiptSale;
   const SalesRecord sale = ReadSale(program, number);
-  for (const std::string& line :
-       SaleLines(sale, number, program.state.CompanyName, SaleCopy::kReceipt)) {
-    PrinterRecovery(program.console, line);
-  }
+  const PrinterSetting setting = ReadPrinterSetting(program);
+  const std::string_view company = program.state.CompanyName;
+  const std::vector<std::string> lines =
+      setting.kind == PrinterKind::kLine
+          ? SaleLines(sale, number, company, SaleCopy::kReceipt)
+          : NarrowSaleLines(sale, number, company, SaleCopy::kReceipt, setting.width);
+  PrintLines(program.console, setting, lines, {.open_drawer = IsCashSale(sale), .cut = true});
 }
 
 }  // namespace tillbok

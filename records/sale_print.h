@@ -29,8 +29,14 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
 // blank becomes "X" but the last `keep` of them; blanks stay.
 std::string MaskedCardText(std::string_view text, int keep);
 
-// Reads sale ReceiptSale from SALES.REC and prints its receipt, each line
-// under PrinterRecovery.
+// A sale paid in cash, as CASH? and CR CARD? were answered: the receipt
+// printer's drawer opens for it.
+bool IsCashSale(const SalesRecord& sale);
+
+// Reads sale ReceiptSale from SALES.REC and prints its receipt in the
+// shop's printer setting, read afresh: each line under PrinterRecovery on
+// the line printer; on a receipt printer laid out for its width, framed as
+// a whole print, with the drawer pulse for a cash sale.
 void PrintSaleReceipt(Program& program);
 
 }  // namespace tillbok

@@ -100,6 +100,7 @@ Step Scan(Program& program, bool step_first) {
       state.DateKey.clear();
       return Step::kDatePrompt;
     }
+    if (state.DateKey == kListingAll) ListingEnd(program);
     LastRecordNotice(program);
     state.DateEndReached = "1";
     state.DateKey.clear();

@@ -18,10 +18,12 @@ namespace {
 constexpr std::string_view kPromptImage = "SALES.NAM";
 constexpr std::string_view kMatchImage = "SALES.NM2";
 
-// Written over the name's place for 2 seconds; then the scan starts again
-// from sale 1, or the prompt comes back when nothing was found.
+// Written over the name's place for 2 seconds, after the cut of a listing
+// of the matches; then the scan starts again from sale 1, or the prompt
+// comes back when nothing was found.
 Step EndMessage(Program& program, std::string_view text) {
   Console& console = program.console;
+  if (program.state.EntryMode == "A") ListingEnd(program);
   console.Beep();
   console.SetColour(15, 4);
   console.PrintAt(11, 19, text, LineEnd::kYes);
