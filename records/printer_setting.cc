@@ -95,21 +95,25 @@ StoredPrinterSetting ReadStoredPrinterSetting(int folder) {
     stored.problem = "not a regular file";
     return stored;
   }
-  // One byte more than a record: a longer file is damaged too.
-  std::string record(kPrinterLength + 1, '\0');
+  const auto wrong_size = [&](long long size) {
+    stored.problem =
+        std::to_string(kPrinterLength) + " bytes expected, found " + std::to_string(size);
+  };
+  if (status.st_size == 0) return stored;
+  if (status.st_size != kPrinterLength) {
+    wrong_size(status.st_size);
+    return stored;
+  }
+  std::string record(kPrinterLength, '\0');
   const IoResult read = ReadAt(file.fd, record, 0);
   if (read.error != 0) {
     stored.problem = SystemError(read.error);
     return stored;
   }
-  if (read.count == 0) return stored;
-  if (read.count != static_cast<std::size_t>(kPrinterLength) || status.st_size != kPrinterLength) {
-    stored.problem =
-        std::to_string(kPrinterLength) + " bytes expected, found " +
-        std::to_string(std::max<off_t>(status.st_size, static_cast<off_t>(read.count)));
+  if (read.count != record.size()) {
+    wrong_size(static_cast<long long>(read.count));
     return stored;
   }
-  record.resize(read.count);
   if (const auto setting = DecodePrinterSetting(record)) {
     stored.setting = *setting;
   } else {
@@ -119,9 +123,9 @@ StoredPrinterSetting ReadStoredPrinterSetting(int folder) {
 }
 
 PrinterSetting ReadPrinterSetting(Program& program) {
+  const std::filesystem::path& data_dir = program.console.data_dir();
   const OpenFd folder{
-      ::open(program.console.data_dir().empty() ? "." : program.console.data_dir().c_str(),
-             O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+      ::open(data_dir.empty() ? "." : data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.fd < 0) return {};
   return ReadStoredPrinterSetting(folder.fd).setting;
 }
