@@ -273,6 +273,8 @@ TEST(OwnerCommandTest, PrinterIsShownSetOwnerOnlyAndCarriedByBackupAndRestore) {
 
   EXPECT_EQ(run({"printer"}), kLine);
   EXPECT_FALSE(fs::exists(file)) << "showing makes nothing";
+  TempDir before_setting;
+  run({"backup", before_setting.path().string()});
   EXPECT_EQ(run({"printer", "escpos", "--drawer", "42"}), kReceipt + "it was: line\n");
   EXPECT_EQ(ReadBytes(file), EncodePrinterSetting({PrinterKind::kEscPos, 42, true}));
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -289,6 +291,12 @@ TEST(OwnerCommandTest, PrinterIsShownSetOwnerOnlyAndCarriedByBackupAndRestore) {
   const fs::path backup = fs::directory_iterator(backups.path())->path();
   run({"restore", backup.string()});
   EXPECT_EQ(run({"printer"}), kReceipt);
+  // A backup from before the setting brings the line printer back, and the
+  // setting goes with the files the restore replaced.
+  const std::string restored =
+      run({"restore", fs::directory_iterator(before_setting.path())->path().string()});
+  EXPECT_NE(restored.find("PRINTER.REC, "), std::string::npos) << restored;
+  EXPECT_EQ(run({"printer"}), kLine);
 }
 
 TEST(OwnerCommandTest, DamagedPrinterFileReadsAsLineAndCheckTellsIt) {

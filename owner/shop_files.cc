@@ -9,7 +9,8 @@ constexpr std::array<ShopFile, kRecordFiles.size()> kShopFiles{{
     {&kLastSavedFile, 1},
     {&kTaxFile, 1},
     {&kCompanyNameFile, 1},
-    {&kPrinterFile, 1},
+    // Backups made before the shop had a printer setting lack it.
+    {&kPrinterFile, 1, true},
     // The register writes only record 1, but reads no further than it needs.
     {&kSearchNameFile, 0, true},
 }};

@@ -16,8 +16,9 @@ struct ShopFile {
   const RecordFormat* format;
   // 0: any number.
   int most_records;
-  // Written by the register and never read back (a search's name), so a
-  // backup may lack it where the shop has one.
+  // A backup may lack it where the shop has one: it is never read back (a
+  // search's name), or its absence is a setting of its own (no PRINTER.REC
+  // is the line printer), which a restore then brings back.
   bool scratch = false;
 };
 
