@@ -1,10 +1,13 @@
 #include "owner/owner_command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "owner/backup.h"
+#include "owner/day_report.h"
 #include "owner/file_access.h"
 #include "owner/printer_word.h"
 #include "owner/replacing_file.h"
@@ -269,6 +273,54 @@ int Printer(const Job& job) {
   return 0;
 }
 
+// Today in the local time zone.
+std::chrono::year_month_day LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return std::chrono::year_month_day(std::chrono::year(local.tm_year + 1900),
+                                     std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                     std::chrono::day(static_cast<unsigned>(local.tm_mday)));
+}
+
+// After a printer fault: someone at a terminal may mend the printer and
+// send the rest; anywhere else the word ends.
+bool SendAgainOnEnter(const Job& job, const std::string& fault) {
+  if (::isatty(STDIN_FILENO) != 1) return false;
+  job.err << "tillbok day: " << fault << "; press Enter to send the rest again\n";
+  std::string line;
+  return static_cast<bool>(std::getline(std::cin, line));
+}
+
+int Day(const Job& job) {
+  DayRequest request;
+  try {
+    request = ParseDayWords(job.arguments, LocalToday());
+  } catch (const DayWordError& wrong) {
+    throw UsageError(wrong.what());
+  }
+  const FileHandle shop = OpenFolder(job.shop, true);
+  RequireSalesFile(shop.get());
+  const DayReport report = ReadDayReport(shop.get(), request.from, request.to);
+  Note(job, "day", report.notes);
+  if (!request.print) {
+    job.out << DayReportText(report);
+    job.out.flush();
+    if (!job.out) throw ToolError("standard output: could not be written");
+    return 0;
+  }
+  const StoredPrinterSetting stored = ReadStoredPrinterSetting(shop.get());
+  if (!stored.problem.empty()) {
+    job.err << "tillbok day: " << kPrinterFile.name << ": " << stored.problem
+            << "; printed as on the line printer\n";
+  }
+  PrinterPort port(job.shop / kPrinterName);
+  SendToPrinter(port, DayReportPrint(report, stored.setting),
+                [&](const std::string& fault) { return SendAgainOnEnter(job, fault); });
+  job.out << "printed on " << kPrinterName << " (" << PrinterWords(stored.setting) << ")\n";
+  return 0;
+}
+
 constexpr struct {
   std::string_view word;
   std::string_view usage;
@@ -278,6 +330,10 @@ constexpr struct {
     {"export", "export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]",
      "every stored sale as CSV, to FILE or standard output", Export},
     {"check", "check", "compare the record files with each other; changes nothing", Check},
+    {"day", "day [DATE | --from DATE [--to DATE]] [--print]",
+     "the sales, tax, cash and card totals of a day (DATE as YYYY-MM-DD, today without one), "
+     "or of each day of a range and their sum; --print: on the shop's printer",
+     Day},
     {"repair", "repair",
      "recompute the running totals files from the stored sales where check finds they disagree",
      Repair},

@@ -28,7 +28,8 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   EXPECT_EQ(help.err, "");
   for (const char* word :
        {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n", "tillbok check\n",
-        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n",
+        "tillbok day [DATE | --from DATE [--to DATE]] [--print]\n", "tillbok repair\n",
+        "tillbok backup DIR\n", "tillbok restore BACKUP\n",
         "tillbok printer [line | escpos WIDTH [--drawer]]\n", "tillbok --version\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
@@ -64,6 +65,8 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
       {{"export", "a.csv", "b.csv"}, "writes one file, not two"},
       {{"export", "--all"}, "no option --all"},
       {{"check", "now"}, "takes nothing after it"},
+      {{"day", "03-02-2026"}, "the day needs a date as YYYY-MM-DD, not \"03-02-2026\""},
+      {{"day", "--to", "2026-03-05"}, "--to needs --from"},
       {{"repair", "all"}, "takes nothing after it"},
       {{"backup"}, "needs the folder to put the backup in and nothing else"},
       {{"restore", "a", "b"}, "needs the backup folder to restore and nothing else"},
@@ -89,7 +92,7 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
   EXPECT_TRUE(fs::is_empty(shop.path()));
 }
 
-TEST(OwnerCommandTest, CheckAndExportRefuseAFolderWithoutSalesRecAndMakeNothing) {
+TEST(OwnerCommandTest, CheckExportAndDayRefuseAFolderWithoutSalesRecAndMakeNothing) {
   static const struct {
     const char* what;
     void (*make)(const fs::path&);
@@ -107,12 +110,14 @@ TEST(OwnerCommandTest, CheckAndExportRefuseAFolderWithoutSalesRecAndMakeNothing)
     TempDir shop;
     folder.make(shop.path());
     const std::string file = (shop.path() / "sales.csv").string();
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"check"}, {"export"}, {"export", "--to", "2026-12-31", file}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"check"},
+                                                  {"export"},
+                                                  {"export", "--to", "2026-12-31", file},
+                                                  {"day", "--print", "2026-12-31"}}) {
       const auto before = FolderSnapshot(shop.path());
       const CommandResult result = RunWords(words, shop.path());
       const std::string what =
-          std::string(folder.what) + ": " + words[0] + (words.size() > 1 ? " to a file" : "");
+          std::string(folder.what) + ": " + words[0] + (words.size() > 1 ? " " + words[1] : "");
       EXPECT_EQ(result.status, 1) << what;
       EXPECT_EQ(result.out, "") << what;
       EXPECT_EQ(result.err,

@@ -121,6 +121,58 @@ void WriteAgreeingShop(const std::filesystem::path& shop) {
   }
 }
 
+SalesRecord DayShopSale(int number) {
+  static const struct {
+    const char* date;
+    const char* card_type;  // nullptr: paid in cash
+    double sub_total;
+    double sales_tax;
+    double grand_total;
+  } kSales[kDayShopSales] = {
+      {"03-02-2026", nullptr, 1.005, 0.125, 1.13},
+      {"03-02-2026", "VISA", 20.125, 1.4590625, 21.5840625},
+      {"03-02-2026", "visa ", 5.005, 0, 5.005},
+      {"03-03-2026", "Master  Card", 0.125, 0.005, 0.13},
+      {"03-03-2026", "MASTER CARD ", 2.675, 0.194, 2.869},
+      {"03-05-2026", nullptr, 10.005, 0, 10.005},
+      {"03-05-2026", nullptr, 3, 0.2175, 3.2175},
+      {"03-06-2026", "", 4.5, 0.32625, 4.82625},
+  };
+  const auto& made = kSales[number - 1];
+  SalesRecord sale = SampleSale();
+  sale.SaleDate = made.date;
+  if (made.card_type) {
+    sale.CardType = made.card_type;
+  } else {
+    sale.CashFlag = "YES";
+    sale.CardFlag = "NO ";
+    sale.CardType = sale.CardNumber = sale.CardExpiry = sale.DriversLicence = "";
+  }
+  sale.ItemPrice = {made.sub_total, 0, 0, 0, 0, 0, 0};
+  sale.SubTotal = made.sub_total;
+  sale.SalesTax = made.sales_tax;
+  sale.GrandTotal = made.grand_total;
+  return sale;
+}
+
+void WriteDayShop(const std::filesystem::path& shop) {
+  std::string sales;
+  double total = 0;
+  double tax = 0;
+  double exempt = 0;
+  for (int number = 1; number <= kDayShopSales; ++number) {
+    const SalesRecord sale = DayShopSale(number);
+    sales += EncodeSale(sale);
+    total += sale.GrandTotal;
+    tax += sale.SalesTax;
+    if (sale.SalesTax == 0) exempt += sale.SubTotal;
+  }
+  WriteBytes(shop / kSalesFile.name, sales);
+  WriteBytes(shop / kDayTotalsFile.name, DayTotalsRecord(total, kDayShopSales, tax));
+  WriteBytes(shop / kExemptFile.name, ExemptRecord(exempt));
+  WriteBytes(shop / kLastSavedFile.name, LastSavedRecord(DayShopSale(2).GrandTotal, 2));
+}
+
 CommandResult RunWords(const std::vector<std::string>& words, const std::filesystem::path& shop) {
   std::vector<std::string> texts = words;
   texts.insert(texts.begin(), "tillbok");

@@ -32,6 +32,16 @@ std::string DayTotalsRecord(double sales_total, double count, double tax_total);
 std::string ExemptRecord(double exempt_total);
 std::string LastSavedRecord(double amount, double sale);
 
+// A shop for the day report: sales 1 to 3 on 2026-03-02 (cash; "VISA",
+// altered since, so LASTDOLL.REC names it; "visa ", exempt), 4 and 5 on
+// 2026-03-03 ("Master  Card" and "MASTER CARD "), none on 2026-03-04, 6
+// and 7 on 2026-03-05 (cash, one exempt) and 8 on 2026-03-06 (by card, no
+// type typed). Amounts have half cents, which the receipts round up; the
+// running totals files agree with the sales.
+void WriteDayShop(const std::filesystem::path& shop);
+inline constexpr int kDayShopSales = 8;
+SalesRecord DayShopSale(int number);
+
 // What `tillbok WORDS...` did in the shop folder `shop`.
 struct CommandResult {
   int status;

@@ -1,0 +1,424 @@
+#include "owner/day_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "console/cp437.h"
+#include "owner/amount_text.h"
+#include "owner/file_access.h"
+#include "owner/sale_date.h"
+#include "owner/sales_scan.h"
+#include "program/sales_record.h"
+#include "records/escpos.h"
+#include "records/narrow_print.h"
+#include "records/running_totals.h"
+
+namespace tillbok {
+
+using namespace sales_fields;
+
+namespace {
+
+// The figures stand in a column this wide on standard output and the line
+// printer, a range's days in a table as wide as the line printer's line.
+constexpr int kFiguresWidth = 40;
+constexpr int kTableWidth = 80;
+
+// The CASH? answers the form stores: "YES" for yes, "NO " or "no " for no,
+// when the card details are asked.
+bool PaidInCash(std::string_view record) { return FieldOf(record, kCashFlag) == "YES"; }
+
+// "1,234.56", "-0.25": cents as the register's pictures group them.
+std::string CentsText(Cents cents) {
+  const bool negative = cents < 0;
+  // Negated as unsigned, which holds the lowest long long too.
+  unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                     : static_cast<unsigned long long>(cents);
+  std::string digits = std::to_string(rest / 100);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  rest %= 100;
+  return (negative ? "-" : "") + digits + '.' + static_cast<char>('0' + rest / 10) +
+         static_cast<char>('0' + rest % 10);
+}
+
+// A running total as the register would show it, or what keeps it from
+// showing.
+std::string RunningText(double value) {
+  if (std::isnan(value)) return "not a number";
+  if (std::isinf(value)) return "infinite";
+  if (std::fabs(value) >= kLargestAddedAmount) return AmountText(value);
+  return CentsText(ReceiptCents(value));
+}
+
+// A count as the register reads it: a single, rounded.
+std::string CountText(double value) {
+  if (!(std::fabs(value) < 1e9)) return "not a count";
+  return std::to_string(std::lround(value));
+}
+
+std::string DateText(std::chrono::sys_days day) {
+  return IsoDateText(std::chrono::year_month_day(day));
+}
+
+std::string SalesText(const DayFigures& figures) {
+  std::string text = std::to_string(figures.sales) + (figures.sales == 1 ? " sale, " : " sales, ");
+  text += std::to_string(figures.first_sale);
+  if (figures.last_sale != figures.first_sale) text += " to " + std::to_string(figures.last_sale);
+  return text;
+}
+
+std::string Cell(std::string_view text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
+}
+
+class ReportLines {
+ public:
+  explicit ReportLines(int width) : width_(width) {}
+
+  // A label and its value in the figures' column; a text alone, wrapped at
+  // the width.
+  void Add(std::string_view label, std::string_view value = {}) {
+    const int width = value.empty() || !Wide() ? width_ : kFiguresWidth;
+    const std::vector<std::string> added = LabelAndValue(label, value, width);
+    lines_.insert(lines_.end(), added.begin(), added.end());
+  }
+  void AddAsIs(std::string line) { lines_.push_back(std::move(line)); }
+  void AddEmpty() { lines_.emplace_back(); }
+
+  bool Wide() const { return width_ >= kTableWidth; }
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  int width_;
+  std::vector<std::string> lines_;
+};
+
+void AddFigures(ReportLines& lines, const DayFigures& figures) {
+  lines.Add("Sales", std::to_string(figures.sales));
+  lines.Add("First sale", std::to_string(figures.first_sale));
+  lines.Add("Last sale", std::to_string(figures.last_sale));
+  lines.Add("Taxable subtotal", CentsText(figures.taxable));
+  lines.Add("Tax-exempt subtotal", CentsText(figures.exempt));
+  lines.Add("Tax", CentsText(figures.tax));
+  lines.Add("Total", CentsText(figures.total));
+  lines.Add("Cash", CentsText(figures.cash));
+  lines.Add("Card", CentsText(figures.card));
+  for (const auto& [type, cents] : figures.card_types) {
+    lines.Add(type.empty() ? "Card, no type typed" : "Card, " + type, CentsText(cents));
+  }
+}
+
+void AddRunningTotals(ReportLines& lines, const RunningFigures& running) {
+  lines.AddEmpty();
+  lines.Add("Running totals of all days, for reference");
+  if (!running.day_totals_problem.empty()) {
+    lines.Add(running.day_totals_problem);
+  } else {
+    lines.Add("Sales total (DAYTOTAL.REC)", RunningText(running.sales_total));
+    lines.Add("Sale count (DAYTOTAL.REC)", CountText(running.sale_count));
+    lines.Add("Tax total (DAYTOTAL.REC)", RunningText(running.tax_total));
+  }
+  if (!running.exempt_problem.empty()) {
+    lines.Add(running.exempt_problem);
+  } else {
+    lines.Add("Exempt total (EXEMPT1.REC)", RunningText(running.exempt_total));
+  }
+}
+
+// One line a day in a table on the wide layout; on a narrow one the day's
+// sales and then its three totals, each on a line of its own.
+void AddDays(ReportLines& lines, const DayReport& report) {
+  constexpr std::size_t kCount = 7;
+  constexpr std::size_t kFirst = 7;
+  constexpr std::size_t kLast = 6;
+  constexpr std::size_t kAmount = 16;
+  if (lines.Wide()) {
+    lines.AddAsIs(std::string("Date      ") + Cell("Sales", kCount) + Cell("First", kFirst) +
+                  Cell("Last", kLast) + Cell("Total", kAmount) + Cell("Cash", kAmount) +
+                  Cell("Card", kAmount));
+  }
+  const std::chrono::sys_days last{report.to};
+  for (std::chrono::sys_days day{report.from}; day <= last; day += std::chrono::days(1)) {
+    const auto found = report.days.find(day);
+    if (found == report.days.end()) {
+      lines.Add(DateText(day) + " no sales");
+      continue;
+    }
+    const DayFigures& figures = found->second;
+    const std::string row =
+        DateText(day) + Cell(std::to_string(figures.sales), kCount) +
+        Cell(std::to_string(figures.first_sale), kFirst) +
+        Cell(std::to_string(figures.last_sale), kLast) + Cell(CentsText(figures.total), kAmount) +
+        Cell(CentsText(figures.cash), kAmount) + Cell(CentsText(figures.card), kAmount);
+    // A day of amounts too wide for their cells is laid out as on a narrow
+    // printer.
+    if (lines.Wide() && row.size() <= kTableWidth) {
+      lines.AddAsIs(row);
+    } else {
+      lines.Add(DateText(day) + " " + SalesText(figures));
+      lines.Add("Total", CentsText(figures.total));
+      lines.Add("Cash", CentsText(figures.cash));
+      lines.Add("Card", CentsText(figures.card));
+    }
+  }
+}
+
+// The sums of one stored sale, or why it is left out.
+struct SaleSums {
+  DayFigures figures;
+  std::string left_out;
+};
+
+SaleSums SumsOfSale(int number, std::string_view record) {
+  const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
+  for (const int i : {kSubTotalAmount, kSalesTaxAmount, kGrandTotalAmount}) {
+    const std::string name(kAmountNames[static_cast<std::size_t>(i)]);
+    const std::string sale = "sale " + std::to_string(number) + ": ";
+    if (!std::isfinite(amounts[i])) return {{}, sale + name + " is not a finite number, left out"};
+    if (std::fabs(amounts[i]) >= kLargestAddedAmount) {
+      return {{}, sale + name + " is too large to add, left out"};
+    }
+  }
+  SaleSums sums;
+  DayFigures& figures = sums.figures;
+  figures.sales = 1;
+  figures.first_sale = figures.last_sale = number;
+  const double tax = amounts[kSalesTaxAmount];
+  (tax == 0 ? figures.exempt : figures.taxable) = ReceiptCents(amounts[kSubTotalAmount]);
+  figures.tax = ReceiptCents(tax);
+  figures.total = ReceiptCents(amounts[kGrandTotalAmount]);
+  if (PaidInCash(record)) {
+    figures.cash = figures.total;
+  } else {
+    figures.card = figures.total;
+    figures.card_types[FoldedCardType(FieldOf(record, kCardType))] = figures.total;
+  }
+  return sums;
+}
+
+// Record 1 of a running totals file as the register reads it: an absent
+// file, or the missing end of a short one, as zero bytes.
+std::string TotalsRecord(int shop_folder, const RecordFormat& format) {
+  std::string record(static_cast<std::size_t>(format.length), '\0');
+  const FileHandle file = OpenStoredFile(shop_folder, format.name);
+  if (file.get() >= 0) ReadAt(file.get(), record.data(), record.size(), 0, format.name);
+  return record;
+}
+
+RunningFigures ReadRunningFigures(int shop_folder) {
+  RunningFigures running;
+  try {
+    using namespace day_totals_fields;
+    const std::string record = TotalsRecord(shop_folder, kDayTotalsFile);
+    running.sales_total = DecodeReal(FieldOf(record, kDaySalesTotal));
+    running.sale_count = DecodeSingle(FieldOf(record, kDaySaleCount));
+    running.tax_total = DecodeReal(FieldOf(record, kDayTaxTotal));
+  } catch (const ToolError& failure) {
+    running.day_totals_problem = failure.what();
+  }
+  try {
+    const std::string record = TotalsRecord(shop_folder, kExemptFile);
+    running.exempt_total = DecodeReal(FieldOf(record, exempt_fields::kExemptTotal));
+  } catch (const ToolError& failure) {
+    running.exempt_problem = failure.what();
+  }
+  return running;
+}
+
+}  // namespace
+
+Cents ReceiptCents(double amount) {
+  const std::string text = AmountText(amount);
+  Cents cents = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
+  }
+  return text.starts_with('-') ? -cents : cents;
+}
+
+std::string FoldedCardType(std::string_view stored) {
+  std::string folded;
+  for (const char c : stored) {
+    if (c == ' ') {
+      if (!folded.empty() && folded.back() != ' ') folded += ' ';
+      continue;
+    }
+    const auto byte = static_cast<std::uint8_t>(c);
+    const std::uint8_t other = Cp437OtherCase(byte);
+    // Of a letter's two forms the capital comes first in Unicode.
+    folded += static_cast<char>(Cp437ToUnicode(other) < Cp437ToUnicode(byte) ? other : byte);
+  }
+  if (!folded.empty() && folded.back() == ' ') folded.pop_back();
+  return folded;
+}
+
+void DayFigures::Add(const DayFigures& other) {
+  if (other.sales == 0) return;
+  first_sale = sales == 0 ? other.first_sale : std::min(first_sale, other.first_sale);
+  last_sale = sales == 0 ? other.last_sale : std::max(last_sale, other.last_sale);
+  sales += other.sales;
+  taxable += other.taxable;
+  exempt += other.exempt;
+  tax += other.tax;
+  total += other.total;
+  cash += other.cash;
+  card += other.card;
+  for (const auto& [type, cents] : other.card_types) card_types[type] += cents;
+}
+
+DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
+                        std::chrono::year_month_day to) {
+  DayReport report;
+  report.from = from;
+  report.to = to;
+  report.running = ReadRunningFigures(shop_folder);
+  const FileHandle sales = OpenStoredFile(shop_folder, kSalesFile.name);
+  SalesFileEnd end;
+  if (sales.get() >= 0) {
+    end = ScanSales(sales.get(), [&](int number, std::string_view record) {
+      if (IsFreeRecordBytes(record)) return;
+      const auto date = ParseSaleDate(FieldOf(record, kSaleDate));
+      if (!date) {
+        report.notes.push_back("sale " + std::to_string(number) +
+                               ": its date is no real day, left out");
+        return;
+      }
+      if (*date < from || *date > to) return;
+      SaleSums sums = SumsOfSale(number, record);
+      if (!sums.left_out.empty()) {
+        report.notes.push_back(std::move(sums.left_out));
+        return;
+      }
+      report.days[std::chrono::sys_days(*date)].Add(sums.figures);
+      report.sum.Add(sums.figures);
+    });
+  }
+  const std::string file(kSalesFile.name);
+  if (end.torn_bytes != 0) {
+    report.notes.push_back(file + ": the last record is torn (" + std::to_string(end.torn_bytes) +
+                           " of its " + std::to_string(kSalesRecordLength) + " bytes), left out");
+  }
+  if (end.records_past_highest != 0) {
+    report.notes.push_back(file + ": " + std::to_string(end.records_past_highest) +
+                           " records past sale " + std::to_string(kHighestSale) + ", left out");
+  }
+  return report;
+}
+
+std::vector<std::string> DayReportLines(const DayReport& report, int width) {
+  ReportLines lines(width);
+  const std::chrono::sys_days from{report.from};
+  const std::chrono::sys_days to{report.to};
+  if (from == to) {
+    lines.Add("Day report " + DateText(from));
+    if (report.sum.sales == 0) {
+      lines.Add("No sales on this day");
+    } else {
+      AddFigures(lines, report.sum);
+    }
+  } else {
+    lines.Add("Day report " + DateText(from) + " to " + DateText(to));
+    AddDays(lines, report);
+    lines.AddEmpty();
+    const int days = static_cast<int>((to - from).count()) + 1;
+    lines.Add("Sum of the " + std::to_string(days) + " days");
+    if (report.sum.sales == 0) {
+      lines.Add("No sales on these days");
+    } else {
+      AddFigures(lines, report.sum);
+    }
+  }
+  AddRunningTotals(lines, report.running);
+  return lines.Take();
+}
+
+std::string DayReportText(const DayReport& report) {
+  std::string text;
+  for (const std::string& line : DayReportLines(report, kTableWidth)) {
+    for (const char c : line) text += Cp437Utf8(static_cast<std::uint8_t>(c));
+    text += '\n';
+  }
+  return text;
+}
+
+std::string DayReportPrint(const DayReport& report, const PrinterSetting& setting) {
+  std::string bytes;
+  if (setting.kind == PrinterKind::kLine) {
+    for (const std::string& line : DayReportLines(report, kTableWidth)) bytes += line + "\r\n";
+    return bytes;
+  }
+  bytes = EscPosStart();
+  for (const std::string& line : DayReportLines(report, setting.width)) bytes += EscPosLine(line);
+  return bytes + EscPosFeedAndCut();
+}
+
+void SendToPrinter(PrinterPort& port, std::string_view bytes,
+                   const std::function<bool(const std::string& fault)>& send_again) {
+  const std::size_t size = bytes.size();
+  while (!bytes.empty()) {
+    const PrinterSend sent = port.Send(bytes);
+    bytes.remove_prefix(std::min(sent.taken, bytes.size()));
+    if (sent.ok() || send_again(sent.fault)) continue;
+    throw ToolError(sent.fault +
+                    (bytes.size() == size ? "; nothing printed" : "; printed in part"));
+  }
+}
+
+DayRequest ParseDayWords(const std::vector<std::string_view>& words,
+                         std::chrono::year_month_day today) {
+  std::optional<std::chrono::year_month_day> day;
+  std::optional<std::chrono::year_month_day> from;
+  std::optional<std::chrono::year_month_day> to;
+  DayRequest request;
+  const auto date = [](std::string_view what, std::string_view text) {
+    const auto parsed = ParseIsoDate(text);
+    if (!parsed) {
+      throw DayWordError(std::string(what) + " needs a date as YYYY-MM-DD, not \"" +
+                         std::string(text) + "\"");
+    }
+    return *parsed;
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (word == "--print") {
+      request.print = true;
+      continue;
+    }
+    bool bound = false;
+    for (auto [option, field] :
+         {std::pair{std::string_view("--from"), &from}, std::pair{std::string_view("--to"), &to}}) {
+      if (word != option && !word.starts_with(std::string(option) + "=")) continue;
+      bound = true;
+      std::string_view value;
+      if (word.size() > option.size()) {
+        value = word.substr(option.size() + 1);
+      } else if (i + 1 < words.size()) {
+        value = words[++i];
+      } else {
+        throw DayWordError(std::string(option) + " needs a date as YYYY-MM-DD");
+      }
+      if (*field) throw DayWordError(std::string(option) + " is given twice");
+      *field = date(option, value);
+    }
+    if (bound) continue;
+    if (word.starts_with("-")) throw DayWordError("no option " + std::string(word));
+    if (day) throw DayWordError("takes one day, not two");
+    day = date("the day", word);
+  }
+  if (day && (from || to)) throw DayWordError("takes a day or --from and --to, not both");
+  if (to && !from) throw DayWordError("--to needs --from");
+  if (from) {
+    request.from = *from;
+    request.to = to.value_or(today);
+    if (request.to < request.from) {
+      throw DayWordError(to ? "--to is before --from" : "--from is after today");
+    }
+  } else {
+    request.from = request.to = day.value_or(today);
+  }
+  return request;
+}
+
+}  // namespace tillbok

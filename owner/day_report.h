@@ -1,0 +1,128 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/printer_port.h"
+#include "records/printer_setting.h"
+
+namespace tillbok {
+
+// An amount in whole cents, as a receipt shows it.
+using Cents = long long;
+
+// The cents of an amount as the receipt's pictures round it (FormatUsing:
+// 16 significant digits, then half away from zero): 1.005 is 101. Needs a
+// finite amount below kLargestAddedAmount in size.
+Cents ReceiptCents(double amount);
+// Amounts from this size on are left out of the sums, so that 9,999 of them
+// add up without overflow; no receipt's picture holds one.
+inline constexpr double kLargestAddedAmount = 1e12;
+
+// A card type as the report groups it: blanks at either end dropped, each
+// run of blanks within it one blank, every letter a capital ("visa " and
+// "VISA" are one). Code page 437 bytes.
+std::string FoldedCardType(std::string_view stored);
+
+// What the sales of a day (or of several) add up to, each figure the sum of
+// the sales' amounts in ReceiptCents.
+struct DayFigures {
+  int sales = 0;
+  int first_sale = 0;  // the lowest sale number; 0 while there is none
+  int last_sale = 0;   // the highest
+  Cents taxable = 0;   // SubTotal of the sales with tax
+  Cents exempt = 0;    // SubTotal of the sales whose SalesTax is exactly 0
+  Cents tax = 0;
+  Cents total = 0;  // GrandTotal
+  Cents cash = 0;   // GrandTotal of the sales whose CASH? answer was yes
+  Cents card = 0;   // GrandTotal of the others
+  // The card total of each FoldedCardType.
+  std::map<std::string, Cents> card_types;
+
+  void Add(const DayFigures& other);
+  bool operator==(const DayFigures&) const = default;
+};
+
+// DAYTOTAL.REC's and EXEMPT1.REC's figures as the register reads them (an
+// absent file or a short one as zeros), or why a file could not be read.
+struct RunningFigures {
+  double sales_total = 0;
+  double sale_count = 0;
+  double tax_total = 0;
+  double exempt_total = 0;
+  std::string day_totals_problem;
+  std::string exempt_problem;
+};
+
+struct DayReport {
+  std::chrono::year_month_day from;
+  std::chrono::year_month_day to;
+  // The days from `from` to `to` that have sales; the others have none.
+  std::map<std::chrono::sys_days, DayFigures> days;
+  DayFigures sum;
+  RunningFigures running;
+  // One line for each record left out ("sale 7: SubTotal is not a finite
+  // number, left out"), a torn last record and records past sale 9999.
+  std::vector<std::string> notes;
+};
+
+// Reads SALES.REC of the open shop folder (none: no sales) in one pass and
+// the two running totals files, and sums the sales of each day from `from`
+// to `to` by their own SaleDate; an altered sale counts on that date with
+// the amounts stored now. A sale whose date is no real day, or one of whose
+// SubTotal, SalesTax and GrandTotal is not finite or too large to add, is
+// left out and noted. Changes nothing. Throws ToolError when SALES.REC
+// cannot be read.
+DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
+                        std::chrono::year_month_day to);
+
+// The report as lines of code page 437 bytes, none wider than `width` and
+// none with a trailing blank. At 80 columns and more: the figures in a column
+// of 40, a range's days as a table of one line a day. Narrower, a receipt
+// printer's: everything laid out for the width. Needs a width of at least 32.
+std::vector<std::string> DayReportLines(const DayReport& report, int width);
+
+// The report for standard output: the 80-column lines in UTF-8, each ended
+// by a line feed.
+std::string DayReportText(const DayReport& report);
+
+// The bytes of the report on the shop's printer: on the line printer its
+// 80-column lines, each ended by CR LF; on a receipt printer its lines for
+// the width inside EscPosStart and EscPosFeedAndCut, each as EscPosLine.
+std::string DayReportPrint(const DayReport& report, const PrinterSetting& setting);
+
+// Sends `bytes` through `port`. After a fault, `send_again(fault)` is asked:
+// true sends the rest (from the first byte the printer did not take, so
+// nothing is printed twice), false gives up with a ToolError naming the
+// fault and whether any of the print went out.
+void SendToPrinter(PrinterPort& port, std::string_view bytes,
+                   const std::function<bool(const std::string& fault)>& send_again);
+
+// What `tillbok day` is asked: a day or a range, and whether to print.
+struct DayRequest {
+  std::chrono::year_month_day from;
+  std::chrono::year_month_day to;
+  bool print = false;
+
+  bool operator==(const DayRequest&) const = default;
+};
+
+// Words after `tillbok day` used wrongly, with the words that say why.
+class DayWordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The request of the words after `tillbok day`: [DATE] or --from DATE
+// [--to DATE] (each also as --from=DATE), and --print, in any order; DATE
+// as YYYY-MM-DD. No date is `today`; --from without --to runs to `today`.
+// Throws DayWordError.
+DayRequest ParseDayWords(const std::vector<std::string_view>& words,
+                         std::chrono::year_month_day today);
+
+}  // namespace tillbok

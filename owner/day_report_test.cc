@@ -1,0 +1,579 @@
+#include "owner/day_report.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/picture.h"
+#include "owner/file_access.h"
+#include "owner/sale_date.h"
+#include "program/sales_record.h"
+#include "records/escpos.h"
+#include "records/sale_print.h"
+#include "tests/child_process.h"
+#include "tests/owner_shop_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::year_month_day;
+
+constexpr year_month_day Day(int day) {
+  return {std::chrono::year(2026), std::chrono::month(3), std::chrono::day(unsigned(day))};
+}
+
+// What the day shop's sales are, told apart from the code that judges them.
+struct SaleFacts {
+  bool cash;
+  bool exempt;
+  const char* card_type;  // as the report groups it
+};
+constexpr SaleFacts kFacts[kDayShopSales] = {
+    {true, false, ""},
+    {false, false, "VISA"},
+    {false, true, "VISA"},
+    {false, false, "MASTER CARD"},
+    {false, false, "MASTER CARD"},
+    {true, true, ""},
+    {true, false, ""},
+    {false, false, ""},
+};
+
+// The amount a receipt line ends in ("SUB TOTAL $        1.01"), in cents.
+Cents PrintedCents(const std::string& line) {
+  Cents cents = 0;
+  for (const char c : line) {
+    if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
+  }
+  return line.find('-') != std::string::npos ? -cents : cents;
+}
+
+// The figures of the sales `numbers` of the day shop, from their receipts.
+DayFigures FromReceipts(std::initializer_list<int> numbers) {
+  DayFigures figures;
+  for (const int number : numbers) {
+    Cents sub_total = 0;
+    Cents tax = 0;
+    Cents total = 0;
+    for (const std::string& line : SaleLines(DayShopSale(number), number, "", SaleCopy::kReceipt)) {
+      if (line.starts_with("SUB TOTAL ")) sub_total = PrintedCents(line);
+      if (line.starts_with("SALES TAX $  ")) tax = PrintedCents(line);
+      if (line.starts_with("THE TOTAL ")) total = PrintedCents(line);
+    }
+    const SaleFacts& facts = kFacts[number - 1];
+    DayFigures sale{.sales = 1,
+                    .first_sale = number,
+                    .last_sale = number,
+                    .taxable = facts.exempt ? 0 : sub_total,
+                    .exempt = facts.exempt ? sub_total : 0,
+                    .tax = tax,
+                    .total = total,
+                    .cash = facts.cash ? total : 0,
+                    .card = facts.cash ? 0 : total,
+                    .card_types = {}};
+    if (!facts.cash) sale.card_types[facts.card_type] = total;
+    figures.Add(sale);
+  }
+  return figures;
+}
+
+class DayReportTest : public testing::Test {
+ protected:
+  DayReportTest() { WriteDayShop(shop_.path()); }
+
+  DayReport Read(year_month_day from, year_month_day to) const {
+    const FileHandle folder = OpenFolder(shop_.path(), true);
+    return ReadDayReport(folder.get(), from, to);
+  }
+  DayReport Read(year_month_day day) const { return Read(day, day); }
+
+  TempDir shop_;
+};
+
+TEST_F(DayReportTest, EachFigureIsTheSumOfTheReceiptsRoundedAmounts) {
+  static const struct {
+    year_month_day day;
+    DayFigures figures;
+  } kDays[] = {
+      // Sale 2 was altered later: it counts on its own day at its amounts now.
+      {Day(2), FromReceipts({1, 2, 3})}, {Day(3), FromReceipts({4, 5})}, {Day(4), {}},
+      {Day(5), FromReceipts({6, 7})},    {Day(6), FromReceipts({8})},
+  };
+  for (const auto& day : kDays) {
+    const DayReport report = Read(day.day);
+    const std::string what = IsoDateText(day.day);
+    EXPECT_EQ(report.sum, day.figures) << what;
+    EXPECT_EQ(report.sum.cash + report.sum.card, report.sum.total) << what;
+    EXPECT_EQ(report.days.size(), day.figures.sales == 0 ? 0u : 1u) << what;
+    EXPECT_TRUE(report.notes.empty()) << what;
+  }
+
+  // The fixture tells rounding each receipt from rounding the sum: the
+  // unrounded taxes of 2026-03-02 add up to 1.58, the receipts' to 1.59.
+  EXPECT_EQ(ReceiptCents(DayShopSale(1).SalesTax + DayShopSale(2).SalesTax), 158);
+  EXPECT_EQ(FromReceipts({1, 2, 3}).tax, 159);
+  // "VISA" and "visa " are one; so are "Master  Card" and "MASTER CARD ".
+  EXPECT_EQ(Read(Day(2)).sum.card_types.size(), 1u);
+  EXPECT_EQ(Read(Day(3)).sum.card_types.size(), 1u);
+}
+
+TEST_F(DayReportTest, ARangeGivesOneLineADayAndTheirSum) {
+  const DayReport report = Read(Day(2), Day(5));
+  EXPECT_EQ(report.sum, FromReceipts({1, 2, 3, 4, 5, 6, 7})) << "sale 8 is a day later";
+  ASSERT_EQ(report.days.size(), 3u);
+  for (const int day : {2, 3, 5}) {
+    EXPECT_EQ(report.days.at(std::chrono::sys_days(Day(day))), Read(Day(day)).sum) << day;
+  }
+
+  EXPECT_EQ(DayReportText(report),
+            "Day report 2026-03-02 to 2026-03-05\n"
+            "Date        Sales  First  Last           Total            Cash            Card\n"
+            "2026-03-02      3      1     3           27.72            1.13           26.59\n"
+            "2026-03-03      2      4     5            3.00            0.00            3.00\n"
+            "2026-03-04 no sales\n"
+            "2026-03-05      2      6     7           13.23           13.23            0.00\n"
+            "\n"
+            "Sum of the 4 days\n"
+            "Sales                                  7\n"
+            "First sale                             1\n"
+            "Last sale                              7\n"
+            "Taxable subtotal                   26.95\n"
+            "Tax-exempt subtotal                15.02\n"
+            "Tax                                 2.01\n"
+            "Total                              43.95\n"
+            "Cash                               14.36\n"
+            "Card                               29.59\n"
+            "Card, MASTER CARD                   3.00\n"
+            "Card, VISA                         26.59\n"
+            "\n"
+            "Running totals of all days, for reference\n"
+            "Sales total (DAYTOTAL.REC)         48.77\n"
+            "Sale count (DAYTOTAL.REC)              8\n"
+            "Tax total (DAYTOTAL.REC)            2.33\n"
+            "Exempt total (EXEMPT1.REC)         15.01\n");
+}
+
+TEST_F(DayReportTest, ADayWithoutSalesSaysSo) {
+  const std::vector<std::string> day = DayReportLines(Read(Day(4)), 80);
+  ASSERT_GE(day.size(), 2u);
+  EXPECT_EQ(day[0], "Day report 2026-03-04");
+  EXPECT_EQ(day[1], "No sales on this day");
+
+  const std::vector<std::string> range = DayReportLines(Read(Day(7), Day(8)), 80);
+  const std::vector<std::string> expected = {
+      "Day report 2026-03-07 to 2026-03-08",
+      "Date        Sales  First  Last           Total            Cash            Card",
+      "2026-03-07 no sales",
+      "2026-03-08 no sales",
+      "",
+      "Sum of the 2 days",
+      "No sales on these days",
+  };
+  ASSERT_GE(range.size(), expected.size());
+  EXPECT_EQ(std::vector(range.begin(), range.begin() + expected.size()), expected);
+}
+
+TEST_F(DayReportTest, RecordsThatCannotBeSummedAreLeftOutAndNoted) {
+  const std::string sales = ReadBytes(shop_.path() / "SALES.REC");
+  const auto with_sale = [&](int number, const SalesRecord& sale) {
+    std::string changed = sales;
+    changed.replace(static_cast<std::size_t>(number - 1) * kSalesRecordLength, kSalesRecordLength,
+                    EncodeSale(sale));
+    return changed;
+  };
+  const auto sale_two = [](auto change) {
+    SalesRecord sale = DayShopSale(2);
+    change(sale);
+    return sale;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::string sales;
+    DayFigures figures;  // of 2026-03-02
+    std::vector<std::string> notes;
+  } kCases[] = {
+      {"a SubTotal that is not a number",
+       with_sale(2, sale_two([&](SalesRecord& s) { s.SubTotal = nan; })),
+       FromReceipts({1, 3}),
+       {"sale 2: SubTotal is not a finite number, left out"}},
+      {"an infinite SalesTax",
+       with_sale(2, sale_two([](SalesRecord& s) { s.SalesTax = HUGE_VAL; })),
+       FromReceipts({1, 3}),
+       {"sale 2: SalesTax is not a finite number, left out"}},
+      {"a GrandTotal too large to add",
+       with_sale(2, sale_two([](SalesRecord& s) { s.GrandTotal = -kLargestAddedAmount; })),
+       FromReceipts({1, 3}),
+       {"sale 2: GrandTotal is too large to add, left out"}},
+      {"an item price that is not a number: the totals still add",
+       with_sale(2, sale_two([&](SalesRecord& s) { s.ItemPrice[3] = nan; })),
+       FromReceipts({1, 2, 3}),
+       {}},
+      {"a date that is no real day",
+       with_sale(2, sale_two([](SalesRecord& s) { s.SaleDate = "02-30-2026"; })),
+       FromReceipts({1, 3}),
+       {"sale 2: its date is no real day, left out"}},
+      {"a blank record among the sales is no sale",
+       sales.substr(0, kSalesRecordLength) + std::string(kSalesRecordLength, '\0') +
+           sales.substr(2 * kSalesRecordLength),
+       FromReceipts({1, 3}),
+       {}},
+      {"a torn last record",
+       sales + std::string(100, 'x'),
+       FromReceipts({1, 2, 3}),
+       {"SALES.REC: the last record is torn (100 of its 647 bytes), left out"}},
+      {"a damaged sale of another day is not this day's",
+       with_sale(5,
+                 [&] {
+                   SalesRecord sale = DayShopSale(5);
+                   sale.GrandTotal = nan;
+                   return sale;
+                 }()),
+       FromReceipts({1, 2, 3}),
+       {}},
+  };
+  for (const auto& c : kCases) {
+    WriteBytes(shop_.path() / "SALES.REC", c.sales);
+    const DayReport report = Read(Day(2));
+    EXPECT_EQ(report.sum, c.figures) << c.what;
+    EXPECT_EQ(report.notes, c.notes) << c.what;
+  }
+}
+
+TEST_F(DayReportTest, RunningTotalsAreReadAsTheRegisterReadsThem) {
+  // A short DAYTOTAL.REC ends in zeros; an EXEMPT1.REC that is no file is
+  // named in the report, which still gives the day.
+  WriteBytes(shop_.path() / "DAYTOTAL.REC", DayTotalsRecord(12.345, 8, 0.5).substr(0, 12));
+  fs::remove(shop_.path() / "EXEMPT1.REC");
+  fs::create_directory(shop_.path() / "EXEMPT1.REC");
+  const std::vector<std::string> lines = DayReportLines(Read(Day(2)), 80);
+  const std::vector<std::string> tail(lines.end() - 5, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "Running totals of all days, for reference",
+                      "Sales total (DAYTOTAL.REC)         12.35",
+                      "Sale count (DAYTOTAL.REC)              0",
+                      "Tax total (DAYTOTAL.REC)            0.00",
+                      "EXEMPT1.REC: not a regular file",
+                  }));
+  EXPECT_EQ(Read(Day(2)).sum, FromReceipts({1, 2, 3}));
+}
+
+TEST_F(DayReportTest, ReceiptPrinterLinesFitTheWidthAndCarryEveryFigure) {
+  using Figures = std::vector<std::pair<std::string, std::string>>;
+  static const struct {
+    year_month_day from;
+    year_month_day to;
+    // Lines of a label and its value, right-aligned at the line's end; a
+    // line with no value stands as it is.
+    Figures figures;
+  } kReports[] = {
+      {Day(2),
+       Day(2),
+       {{"Sales", "3"},
+        {"First sale", "1"},
+        {"Last sale", "3"},
+        {"Taxable subtotal", "21.14"},
+        {"Tax-exempt subtotal", "5.01"},
+        {"Tax", "1.59"},
+        {"Total", "27.72"},
+        {"Cash", "1.13"},
+        {"Card", "26.59"},
+        {"Card, VISA", "26.59"},
+        {"Sales total (DAYTOTAL.REC)", "48.77"},
+        {"Exempt total (EXEMPT1.REC)", "15.01"}}},
+      {Day(2),
+       Day(5),
+       {{"2026-03-02 3 sales, 1 to 3", ""},
+        {"Total", "27.72"},
+        {"Cash", "1.13"},
+        {"Card", "26.59"},
+        {"2026-03-04 no sales", ""},
+        {"Sum of the 4 days", ""},
+        {"Taxable subtotal", "26.95"},
+        {"Tax-exempt subtotal", "15.02"},
+        {"Card, MASTER CARD", "3.00"}}},
+  };
+  for (const int width : {32, 42, 48}) {
+    for (const auto& report : kReports) {
+      const std::vector<std::string> lines = DayReportLines(Read(report.from, report.to), width);
+      const std::string what = std::to_string(width) + " columns to " + IsoDateText(report.to);
+      for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), std::size_t(width)) << what << ": " << line;
+        EXPECT_FALSE(line.ends_with(' ')) << what << ": " << line;
+      }
+      for (const auto& [label, value] : report.figures) {
+        const std::string line =
+            value.empty()
+                ? label
+                : label + std::string(std::size_t(width) - label.size() - value.size(), ' ') +
+                      value;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << what << ": " << line;
+      }
+    }
+  }
+}
+
+TEST_F(DayReportTest, PrintIsTheLinePrintersLinesOrFramedForAReceiptPrinter) {
+  const DayReport report = Read(Day(2), Day(5));
+  std::string line_print;
+  for (const std::string& line : DayReportLines(report, 80)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    line_print += line + "\r\n";
+  }
+  EXPECT_EQ(DayReportPrint(report, {}), line_print);
+
+  const PrinterSetting receipt{PrinterKind::kEscPos, 42, true};
+  std::string receipt_print = EscPosStart();
+  for (const std::string& line : DayReportLines(report, 42)) receipt_print += EscPosLine(line);
+  receipt_print += EscPosFeedAndCut();
+  EXPECT_EQ(DayReportPrint(report, receipt), receipt_print) << "no drawer pulse for a report";
+}
+
+TEST_F(DayReportTest, ADayTooWideForTheTableStillFitsTheLinePrinter) {
+  SalesRecord large = DayShopSale(2);
+  large.GrandTotal = 9e11;
+  std::string sales = ReadBytes(shop_.path() / "SALES.REC");
+  sales.replace(kSalesRecordLength, kSalesRecordLength, EncodeSale(large));
+  WriteBytes(shop_.path() / "SALES.REC", sales);
+  const std::vector<std::string> lines = DayReportLines(Read(Day(2), Day(3)), 80);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "2026-03-02 3 sales, 1 to 3"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "2026-03-03      2      4     5            3.00            0.00            "
+                      "3.00"),
+            lines.end());
+}
+
+// Standard input from /dev/null while alive: no terminal to answer a
+// printer fault, wherever the tests are run from.
+class NoTerminalInput {
+ public:
+  NoTerminalInput() : saved_(::dup(STDIN_FILENO)) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::close(null);
+  }
+  ~NoTerminalInput() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+  NoTerminalInput(const NoTerminalInput&) = delete;
+  NoTerminalInput& operator=(const NoTerminalInput&) = delete;
+
+ private:
+  int saved_;
+};
+
+using DayWordTest = DayReportTest;
+
+TEST_F(DayWordTest, TellsTheDayOrRangeOnStandardOutputAndChangesNothing) {
+  const auto before = FolderSnapshot(shop_.path());
+  static const struct {
+    std::vector<std::string> words;
+    year_month_day from;
+    year_month_day to;
+  } kCases[] = {
+      {{"day", "2026-03-02"}, Day(2), Day(2)},
+      {{"day", "2026-03-04"}, Day(4), Day(4)},
+      {{"day", "--from", "2026-03-02", "--to=2026-03-05"}, Day(2), Day(5)},
+  };
+  for (const auto& c : kCases) {
+    const CommandResult result = RunWords(c.words, shop_.path());
+    EXPECT_EQ(result.status, 0) << c.words[1];
+    EXPECT_EQ(result.out, DayReportText(Read(c.from, c.to))) << c.words[1];
+    EXPECT_EQ(result.err, "") << c.words[1];
+  }
+  EXPECT_EQ(FolderSnapshot(shop_.path()), before);
+
+  SalesRecord undated = DayShopSale(2);
+  undated.SaleDate = "          ";
+  std::string sales = ReadBytes(shop_.path() / "SALES.REC");
+  sales.replace(kSalesRecordLength, kSalesRecordLength, EncodeSale(undated));
+  WriteBytes(shop_.path() / "SALES.REC", sales);
+  const CommandResult noted = RunWords({"day", "2026-03-02"}, shop_.path());
+  EXPECT_EQ(noted.status, 0);
+  EXPECT_EQ(noted.err, "tillbok day: sale 2: its date is no real day, left out\n");
+  EXPECT_EQ(noted.out, DayReportText(Read(Day(2))));
+}
+
+TEST_F(DayWordTest, PrintGoesToTheShopsPrinterInItsSetting) {
+  const fs::path printer = shop_.path() / "LPT1";
+  const DayReport report = Read(Day(2), Day(5));
+  const std::vector<std::string> words = {"day",        "--print", "--from",
+                                          "2026-03-02", "--to",    "2026-03-05"};
+  const CommandResult line = RunWords(words, shop_.path());
+  EXPECT_EQ(line.status, 0) << line.err;
+  EXPECT_EQ(line.out, "printed on LPT1 (line)\n");
+  EXPECT_EQ(ReadBytes(printer), DayReportPrint(report, {}));
+
+  ASSERT_EQ(RunWords({"printer", "escpos", "32", "--drawer"}, shop_.path()).status, 0);
+  const CommandResult receipt = RunWords(words, shop_.path());
+  EXPECT_EQ(receipt.status, 0) << receipt.err;
+  EXPECT_EQ(receipt.out, "printed on LPT1 (escpos 32 --drawer)\n");
+  EXPECT_EQ(ReadBytes(printer),
+            DayReportPrint(report, {}) + DayReportPrint(report, {PrinterKind::kEscPos, 32, true}));
+}
+
+TEST_F(DayWordTest, APrinterFaultWithNoOneAtATerminalEndsWithStatusOne) {
+  fs::create_symlink("/dev/full", shop_.path() / "LPT1");
+  const NoTerminalInput no_terminal;
+  const CommandResult result = RunWords({"day", "--print", "2026-03-02"}, shop_.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "tillbok day: " + (shop_.path() / "LPT1").string() +
+                            " -> /dev/full: No space left on device; nothing printed\n");
+}
+
+TEST(ReceiptCentsTest, RoundsAsTheReceiptsPictureDoes) {
+  static const struct {
+    double amount;
+    Cents cents;
+  } kCases[] = {
+      {0, 0},
+      {1.005, 101},
+      {2.675, 268},
+      {10.005, 1001},
+      {0.125, 13},
+      {0.0049, 0},
+      {-0.005, -1},
+      {-0.004, 0},
+      {1234567.895, 123456790},
+      {99999999999.99, 9999999999999},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ReceiptCents(c.amount), c.cents) << c.amount;
+    // The receipt's own picture, where the amount fits it.
+    if (std::fabs(c.amount) < 1e7) {
+      EXPECT_EQ(PrintedCents(FormatUsing("$#,###,###.##", c.amount)), c.cents) << c.amount;
+    }
+  }
+}
+
+TEST(FoldedCardTypeTest, CaseAndBlanksFold) {
+  static const struct {
+    const char* stored;
+    const char* folded;
+  } kCases[] = {
+      {"VISA           ", "VISA"},
+      {"visa ", "VISA"},
+      {"  Visa", "VISA"},
+      {"Master  Card   ", "MASTER CARD"},
+      {"\x84pple",
+       "\x8e"
+       "PPLE"},            // code page 437's a with diaeresis and its capital
+      {"\xe1t", "\xe1T"},  // sharp s has no capital
+      {"               ", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FoldedCardType(c.stored), c.folded) << c.stored;
+}
+
+class SendToPrinterTest : public testing::Test {
+ protected:
+  TempDir temp_;
+  const fs::path port_path_ = temp_.path() / "LPT1";
+  const std::string bytes_ = std::string(150, 'a') + "\r\n" + std::string(150, 'b') + "\r\n";
+};
+
+TEST_F(SendToPrinterTest, AfterAFaultTheRestIsSentOnceTheAnswerSaysSo) {
+  // A printer unplugged: the link to its device leads nowhere until it is back.
+  const fs::path device = temp_.path() / "device";
+  fs::create_symlink(device, port_path_);
+  PrinterPort port(port_path_);
+  std::vector<std::string> faults;
+  SendToPrinter(port, bytes_, [&](const std::string& fault) {
+    faults.push_back(fault);
+    WriteBytes(device, "");
+    return true;
+  });
+  EXPECT_EQ(faults, std::vector<std::string>{port_path_.string() + " -> " + device.string() +
+                                             ": No such file or directory"});
+  EXPECT_EQ(ReadBytes(device), bytes_);
+}
+
+TEST_F(SendToPrinterTest, WhatThePrinterTookIsNotSentAgain) {
+  const std::string result = InChild([&] {
+    // The file-size limit lets the printer take the first 100 bytes only.
+    const rlimit limit{100, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
+    PrinterPort port(port_path_);
+    std::string faults;
+    SendToPrinter(port, bytes_, [&](const std::string& fault) {
+      faults += fault + "\n";
+      const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+      return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+    });
+    return faults;
+  });
+  EXPECT_EQ(result, port_path_.string() + ": File too large\n");
+  EXPECT_EQ(ReadBytes(port_path_), bytes_);
+}
+
+TEST_F(SendToPrinterTest, NoAnswerEndsWithTheFault) {
+  fs::create_symlink("/dev/full", port_path_);
+  PrinterPort port(port_path_);
+  try {
+    SendToPrinter(port, bytes_, [](const std::string&) { return false; });
+    ADD_FAILURE() << "no fault";
+  } catch (const ToolError& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              port_path_.string() + " -> /dev/full: No space left on device; nothing printed");
+  }
+}
+
+TEST(ParseDayWordsTest, ADayARangeOrToday) {
+  const year_month_day today = Day(10);
+  static const struct {
+    std::vector<std::string_view> words;
+    DayRequest request;
+  } kCases[] = {
+      {{}, {Day(10), Day(10), false}},
+      {{"2026-03-02"}, {Day(2), Day(2), false}},
+      {{"--print", "2026-03-02"}, {Day(2), Day(2), true}},
+      {{"--from", "2026-03-02", "--to", "2026-03-05"}, {Day(2), Day(5), false}},
+      {{"--to=2026-03-05", "--from=2026-03-02", "--print"}, {Day(2), Day(5), true}},
+      {{"--from", "2026-03-02"}, {Day(2), Day(10), false}},
+      {{"--from", "2026-03-10"}, {Day(10), Day(10), false}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ParseDayWords(c.words, today), c.request) << testing::PrintToString(c.words);
+  }
+
+  static const struct {
+    std::vector<std::string_view> words;
+    const char* message;
+  } kRefused[] = {
+      {{"03-02-2026"}, "the day needs a date as YYYY-MM-DD, not \"03-02-2026\""},
+      {{"2026-02-30"}, "the day needs a date as YYYY-MM-DD, not \"2026-02-30\""},
+      {{"2026-03-02", "2026-03-03"}, "takes one day, not two"},
+      {{"--from"}, "--from needs a date as YYYY-MM-DD"},
+      {{"--from=yesterday"}, "--from needs a date as YYYY-MM-DD, not \"yesterday\""},
+      {{"--from", "2026-03-01", "--from", "2026-03-02"}, "--from is given twice"},
+      {{"--to", "2026-03-05"}, "--to needs --from"},
+      {{"--from", "2026-03-05", "--to", "2026-03-04"}, "--to is before --from"},
+      {{"--from", "2026-03-11"}, "--from is after today"},
+      {{"2026-03-02", "--from", "2026-03-01"}, "takes a day or --from and --to, not both"},
+      {{"--printer"}, "no option --printer"},
+  };
+  for (const auto& c : kRefused) {
+    try {
+      ParseDayWords(c.words, today);
+      ADD_FAILURE() << c.message << ": taken";
+    } catch (const DayWordError& wrong) {
+      EXPECT_EQ(std::string(wrong.what()), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tillbok
