@@ -8,9 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <initializer_list>
+#include <iostream>
 #include <limits>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/picture.h"
@@ -375,6 +380,51 @@ class NoTerminalInput {
   int saved_;
 };
 
+// Standard input a terminal while alive, on which Enter is pressed each
+// time the program reads a line; `before_enter` runs first, as a clerk
+// mends the printer before pressing it.
+class TerminalInput : public std::streambuf {
+ public:
+  explicit TerminalInput(std::function<void()> before_enter)
+      : before_enter_(std::move(before_enter)), saved_(::dup(STDIN_FILENO)) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    const int terminal = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    ::dup2(terminal, STDIN_FILENO);
+    ::close(terminal);
+    // The lines are typed here rather than through the terminal, so that
+    // each comes just as it is read.
+    cin_buffer_ = std::cin.rdbuf(this);
+  }
+  ~TerminalInput() override {
+    std::cin.rdbuf(cin_buffer_);
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+    ::close(master_);
+  }
+  TerminalInput(const TerminalInput&) = delete;
+  TerminalInput& operator=(const TerminalInput&) = delete;
+
+  int lines_read() const { return lines_read_; }
+
+ protected:
+  int_type underflow() override {
+    before_enter_();
+    ++lines_read_;
+    setg(&enter_, &enter_, &enter_ + 1);
+    return traits_type::to_int_type(enter_);
+  }
+
+ private:
+  std::function<void()> before_enter_;
+  int saved_;
+  int master_ = -1;
+  std::streambuf* cin_buffer_ = nullptr;
+  char enter_ = '\n';
+  int lines_read_ = 0;
+};
+
 using DayWordTest = DayReportTest;
 
 TEST_F(DayWordTest, TellsTheDayOrRangeOnStandardOutputAndChangesNothing) {
@@ -433,6 +483,21 @@ TEST_F(DayWordTest, APrinterFaultWithNoOneAtATerminalEndsWithStatusOne) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "tillbok day: " + (shop_.path() / "LPT1").string() +
                             " -> /dev/full: No space left on device; nothing printed\n");
+}
+
+TEST_F(DayWordTest, APrinterFaultAtATerminalWaitsForEnterAndSendsTheRest) {
+  // The printer unplugged: its link leads nowhere until it is back.
+  const fs::path device = shop_.path() / "lp0";
+  fs::create_symlink(device, shop_.path() / "LPT1");
+  const TerminalInput terminal([&] { WriteBytes(device, ""); });
+  const CommandResult result = RunWords({"day", "--print", "2026-03-02"}, shop_.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "printed on LPT1 (line)\n");
+  EXPECT_EQ(result.err, "tillbok day: " + (shop_.path() / "LPT1").string() + " -> " +
+                            device.string() +
+                            ": No such file or directory; press Enter to send the rest again\n");
+  EXPECT_EQ(terminal.lines_read(), 1);
+  EXPECT_EQ(ReadBytes(device), DayReportPrint(Read(Day(2)), {}));
 }
 
 TEST(ReceiptCentsTest, RoundsAsTheReceiptsPictureDoes) {
