@@ -15,10 +15,15 @@ constexpr std::string_view kAmountPicture = "$#,###,###.##";
 constexpr std::string_view kTaxPicture = "###,###.##";
 constexpr int kCardDigitsShown = 4;
 
+// Blanks pad a stored text; zero bytes are a text never written (a company
+// name before it is set reads as 74 of them), which a receipt printer would
+// feed as empty lines.
+constexpr std::string_view kPadding{" \0", 2};
+
 std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t first = text.find_first_not_of(kPadding);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return text.substr(first, text.find_last_not_of(kPadding) - first + 1);
 }
 
 std::size_t CheckedWidth(int width) {

@@ -168,6 +168,18 @@ TEST(NarrowPrintTest, ReceiptInThirtyTwoColumns) {
   EXPECT_EQ(NarrowSaleLines(WideSale(), 1234, kCompany, SaleCopy::kReceipt, 32), expected);
 }
 
+// A company name never set reads as zero bytes, as its file is absent: no
+// line of them, which a receipt printer would feed as empty paper.
+TEST(NarrowPrintTest, CompanyNameNeverSetPrintsNoLine) {
+  const std::string unset(74, '\0');
+  for (const int width : {32, 42, 48}) {
+    const std::vector<std::string> lines =
+        NarrowSaleLines(WideSale(), 1, unset, SaleCopy::kReceipt, width);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "SALE # 1") << width;
+  }
+}
+
 TEST(NarrowPrintTest, TotalsReportInEachWidth) {
   static const struct {
     int width;
