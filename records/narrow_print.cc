@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view kAmountPicture = "$#,###,###.##";
 constexpr std::string_view kTaxPicture = "###,###.##";
-constexpr int kCardDigitsShown = 4;
 
 // Blanks pad a stored text; zero bytes are a text never written (a company
 // name before it is set reads as 74 of them), which a receipt printer would
@@ -125,11 +124,7 @@ std::vector<std::string> NarrowSaleLines(const SalesRecord& sale, int number,
                                          std::string_view company_name, SaleCopy copy, int width) {
   const std::size_t columns = CheckedWidth(width);
   const bool receipt = copy == SaleCopy::kReceipt;
-  const std::string card_number =
-      receipt ? MaskedCardText(sale.CardNumber, kCardDigitsShown) : sale.CardNumber;
-  const std::string card_expiry = receipt ? MaskedCardText(sale.CardExpiry, 0) : sale.CardExpiry;
-  const std::string licence =
-      receipt ? MaskedCardText(sale.DriversLicence, 0) : sale.DriversLicence;
+  const auto [card_number, card_expiry, licence] = CardDetailsAsPrinted(sale, copy);
 
   std::vector<std::string> lines;
   for (const std::string& line : Wrapped(Trimmed(company_name), columns)) {

@@ -29,14 +29,16 @@ std::string MaskedCardText(std::string_view text, int keep) {
   return masked;
 }
 
+PrintedCardDetails CardDetailsAsPrinted(const SalesRecord& sale, SaleCopy copy) {
+  if (copy == SaleCopy::kRecord) return {sale.CardNumber, sale.CardExpiry, sale.DriversLicence};
+  return {MaskedCardText(sale.CardNumber, kCardDigitsShown), MaskedCardText(sale.CardExpiry, 0),
+          MaskedCardText(sale.DriversLicence, 0)};
+}
+
 std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
                                    std::string_view company_name, SaleCopy copy) {
   const bool receipt = copy == SaleCopy::kReceipt;
-  const std::string card_number =
-      receipt ? MaskedCardText(sale.CardNumber, kCardDigitsShown) : sale.CardNumber;
-  const std::string card_expiry = receipt ? MaskedCardText(sale.CardExpiry, 0) : sale.CardExpiry;
-  const std::string licence =
-      receipt ? MaskedCardText(sale.DriversLicence, 0) : sale.DriversLicence;
+  const auto [card_number, card_expiry, licence] = CardDetailsAsPrinted(sale, copy);
   std::vector<std::string> lines = {
       "",
       "",

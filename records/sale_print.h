@@ -29,6 +29,15 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
 // blank becomes "X" but the last `keep` of them; blanks stay.
 std::string MaskedCardText(std::string_view text, int keep);
 
+// The card number, expiry and driver's licence as a copy prints them:
+// masked on the customer's receipt, as stored on the shop's record copy.
+struct PrintedCardDetails {
+  std::string number;
+  std::string expiry;
+  std::string licence;
+};
+PrintedCardDetails CardDetailsAsPrinted(const SalesRecord& sale, SaleCopy copy);
+
 // A sale paid in cash, as CASH? and CR CARD? were answered: the receipt
 // printer's drawer opens for it.
 bool IsCashSale(const SalesRecord& sale);
