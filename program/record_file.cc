@@ -17,6 +17,7 @@
 
 #include "console/file_errors.h"
 #include "program/positioned_io.h"
+#include "program/record_lock.h"
 
 namespace tillbok {
 
@@ -167,6 +168,9 @@ RecordBlock RecordFile::ReadRecords(int first, int count) {
 
 void RecordFile::WriteRecord(int number) {
   const off_t offset = RecordOffset(number);
+  // A reader of the records (the head office's sync) waits until the record
+  // is whole again, the old bytes put back included.
+  const RecordLock lock(fd_, RecordLock::kExclusive, offset, format_.length);
   struct stat before;
   if (::fstat(fd_, &before) != 0) Fail(errno);
   // What the file holds of this record now, put back if the write fails so
