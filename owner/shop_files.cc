@@ -11,6 +11,8 @@ constexpr std::array<ShopFile, kRecordFiles.size()> kShopFiles{{
     {&kCompanyNameFile, 1},
     // Backups made before the shop had a printer setting lack it.
     {&kPrinterFile, 1, true},
+    // Only a till that has synced with the head office has an identity.
+    {&kTillFile, 1, true},
     // The register writes only record 1, but reads no further than it needs.
     {&kSearchNameFile, 0, true},
 }};

@@ -8,6 +8,7 @@
 #include "records/running_totals.h"
 #include "records/search_name_file.h"
 #include "records/setting_files.h"
+#include "records/till_identity.h"
 
 namespace tillbok {
 
@@ -18,7 +19,7 @@ namespace tillbok {
 // tools treat it.
 inline constexpr std::array kRecordFiles{
     &kSalesFile, &kDayTotalsFile,   &kExemptFile,  &kLastSavedFile,
-    &kTaxFile,   &kCompanyNameFile, &kPrinterFile, &kSearchNameFile,
+    &kTaxFile,   &kCompanyNameFile, &kPrinterFile, &kTillFile, &kSearchNameFile,
 };
 
 // No two share a name, or the owner's tools would copy one file twice.
