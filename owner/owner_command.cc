@@ -26,6 +26,7 @@
 #include "owner/shop_check.h"
 #include "owner/shop_files.h"
 #include "owner/shop_repair.h"
+#include "owner/sync_word.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
 
@@ -321,6 +322,8 @@ int Day(const Job& job) {
   return 0;
 }
 
+int Sync(const Job& job) { return RunSyncProgram(job.arguments, job.err); }
+
 constexpr struct {
   std::string_view word;
   std::string_view usage;
@@ -340,6 +343,11 @@ constexpr struct {
     {"backup", "backup DIR", "copy the record files into a new folder in DIR", Backup},
     {"restore", "restore BACKUP", "put a backup's record files in place of the present ones",
      RestoreBackup},
+    {"sync", kSyncUsage,
+     "send the till's new and changed sales to the head office's PostgreSQL database "
+     "(DATABASE: a libpq connection string; the first sync names the till); --watch: "
+     "as they are saved, until stopped",
+     Sync},
     {"printer", "printer [line | escpos WIDTH [--drawer]]",
      "show or set the printer: the line printer, or an ESC/POS receipt printer of 32, 42 or 48 "
      "columns (--drawer: it opens the cash drawer)",

@@ -1,0 +1,156 @@
+#include "sync/pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <array>
+#include <memory>
+
+namespace tillbok {
+
+namespace {
+
+// A result freed on every way out.
+struct Result {
+  PGresult* result;
+  ~Result() { PQclear(result); }
+};
+
+// libpq's messages end in a line end and may run over several lines.
+std::string OneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  return text;
+}
+
+// The server's notices ("relation already exists, skipping") are of no use
+// to the owner.
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+std::string ConnectionStringProblem(const std::string& connection) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+  if (options == nullptr) {
+    std::string problem = error != nullptr ? OneLine(error) : "it cannot be read";
+    PQfreemem(error);
+    return "the connection string cannot be used: " + problem;
+  }
+  bool password = false;
+  for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+    if (std::string_view(option->keyword) == "password" && option->val != nullptr &&
+        option->val[0] != '\0') {
+      password = true;
+    }
+  }
+  PQconninfoFree(options);
+  if (password) {
+    return "the connection string holds a password; put it in ~/.pgpass (or the file "
+           "PGPASSFILE names) instead, where only you can read it";
+  }
+  return "";
+}
+
+PgConnection::PgConnection(const std::string& connection) {
+  // Later entries win, and the connection string is expanded in its place.
+  const std::array<const char*, 7> keywords{"connect_timeout",
+                                            "keepalives_idle",
+                                            "keepalives_interval",
+                                            "keepalives_count",
+                                            "fallback_application_name",
+                                            "dbname",
+                                            nullptr};
+  const std::array<const char*, 7> values{
+      "10", "30", "10", "3", "tillbok-sync", connection.c_str(), nullptr};
+  connection_ = PQconnectdbParams(keywords.data(), values.data(), 1);
+  if (connection_ == nullptr) throw DatabaseError("no memory for a connection");
+  if (PQstatus(connection_) != CONNECTION_OK) {
+    const std::string message = OneLine(PQerrorMessage(connection_));
+    PQfinish(connection_);
+    connection_ = nullptr;
+    throw DatabaseError("cannot connect: " + message);
+  }
+  PQsetNoticeProcessor(connection_, IgnoreNotice, nullptr);
+}
+
+PgConnection::~PgConnection() {
+  if (connection_ != nullptr) PQfinish(connection_);
+}
+
+bool PgConnection::lost() const {
+  return connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK;
+}
+
+void PgConnection::Fail(std::string_view what, const pg_result* result) {
+  std::string message = result != nullptr ? PQresultErrorMessage(result) : "";
+  if (message.empty()) message = PQerrorMessage(connection_);
+  throw DatabaseError(std::string(what) + ": " + OneLine(message));
+}
+
+DatabaseRows PgConnection::Execute(const std::string& sql,
+                                   const std::vector<std::string>& parameters) {
+  std::vector<const char*> values;
+  for (const std::string& parameter : parameters) values.push_back(parameter.c_str());
+  const Result result{PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                   nullptr, values.data(), nullptr, nullptr, 0)};
+  const ExecStatusType status = PQresultStatus(result.result);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    Fail("the database refused", result.result);
+  }
+  DatabaseRows rows;
+  const int fields = PQnfields(result.result);
+  for (int row = 0; row < PQntuples(result.result); ++row) {
+    auto& out = rows.emplace_back();
+    for (int field = 0; field < fields; ++field) {
+      if (PQgetisnull(result.result, row, field)) {
+        out.emplace_back();
+      } else {
+        out.emplace_back(
+            std::string(PQgetvalue(result.result, row, field),
+                        static_cast<std::size_t>(PQgetlength(result.result, row, field))));
+      }
+    }
+  }
+  return rows;
+}
+
+void PgConnection::ExecuteScript(const std::string& sql) {
+  const Result result{PQexec(connection_, sql.c_str())};
+  if (PQresultStatus(result.result) != PGRES_COMMAND_OK &&
+      PQresultStatus(result.result) != PGRES_TUPLES_OK) {
+    Fail("the database refused", result.result);
+  }
+}
+
+void PgConnection::CopyIn(const std::string& copy_statement, std::string_view data) {
+  {
+    const Result start{PQexec(connection_, copy_statement.c_str())};
+    if (PQresultStatus(start.result) != PGRES_COPY_IN) Fail("the database refused", start.result);
+  }
+  // In pieces, so that libpq's buffer stays small.
+  constexpr std::size_t kPiece = 256 * 1024;
+  for (std::size_t at = 0; at < data.size(); at += kPiece) {
+    const std::string_view piece = data.substr(at, kPiece);
+    if (PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) != 1) {
+      Fail("sending the sales failed");
+    }
+  }
+  if (PQputCopyEnd(connection_, nullptr) != 1) Fail("sending the sales failed");
+  bool failed = false;
+  std::string message;
+  while (PGresult* end = PQgetResult(connection_)) {
+    if (PQresultStatus(end) != PGRES_COMMAND_OK && !failed) {
+      failed = true;
+      message = OneLine(PQresultErrorMessage(end));
+    }
+    PQclear(end);
+  }
+  if (failed) {
+    throw DatabaseError("the database refused the sales: " +
+                        (message.empty() ? OneLine(PQerrorMessage(connection_)) : message));
+  }
+}
+
+}  // namespace tillbok

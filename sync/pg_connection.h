@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace tillbok {
+
+// The database failed or refused: its own message, one line.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Why a connection string cannot be used, or empty when it can: one that
+// libpq cannot read, or one that holds a password, which would then stand in
+// the shell's history and in every process listing. The text names neither.
+std::string ConnectionStringProblem(const std::string& connection);
+
+// One statement's rows, each field as text (empty for NULL).
+using DatabaseRows = std::vector<std::vector<std::optional<std::string>>>;
+
+// A connection to PostgreSQL through libpq. Every failure throws
+// DatabaseError; after one, lost() tells whether the connection itself is
+// gone (the server stopped, the network cut), so a watch knows to connect
+// again.
+class PgConnection {
+ public:
+  // `connection` as libpq takes it (a string of key=value, a URI, or empty
+  // for the PG* environment variables and the service file). The sync's own
+  // defaults (a connect timeout, keepalives, its name) come first, so the
+  // connection string can change them.
+  explicit PgConnection(const std::string& connection);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // Runs one statement with text parameters ($1, $2, ...).
+  DatabaseRows Execute(const std::string& sql, const std::vector<std::string>& parameters = {});
+  // Runs statements without parameters, one after another.
+  void ExecuteScript(const std::string& sql);
+  // COPY ... FROM STDIN with `data` in COPY's text format.
+  void CopyIn(const std::string& copy_statement, std::string_view data);
+
+  bool lost() const;
+
+ private:
+  [[noreturn]] void Fail(std::string_view what, const pg_result* result = nullptr);
+
+  pg_conn* connection_ = nullptr;
+};
+
+}  // namespace tillbok

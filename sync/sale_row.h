@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "owner/day_report.h"
+#include "owner/sales_scan.h"
+#include "program/sales_record.h"
+
+namespace tillbok {
+
+// A keyed digest of a stored record (HMAC-SHA-256). The key is the till's
+// own secret, so that the digest in the database, whose record also holds
+// the full card number, expiry and licence, tells nothing of them.
+using RecordDigest = std::array<unsigned char, 32>;
+using DigestKey = std::array<unsigned char, 32>;
+RecordDigest DigestOf(const DigestKey& key, std::string_view record);
+
+// A stored sale as the head office's database holds it. Texts are in UTF-8
+// (code page 437's glyphs), without the blanks and NULs that pad them.
+struct SaleRow {
+  int number = 0;
+  std::string customer_name;
+  std::string address;
+  std::string city;
+  std::string state;
+  std::string zip;
+  std::string phone;
+  // SaleDate as typed, and the day when it is a real one.
+  std::string sale_date_text;
+  std::optional<std::chrono::year_month_day> sale_date;
+  // The CASH? and CR CARD? answers, each "YES" or not.
+  bool cash = false;
+  bool card = false;
+  std::string card_type;
+  // The card type as the day report groups it (FoldedCardType).
+  std::string card_type_folded;
+  // The card number as the customer's receipt shows it; the expiry and the
+  // driver's licence are not taken.
+  std::string card_number_masked;
+  std::array<std::string, kItemLines> item_text;
+  // The seven prices, SubTotal, SalesTax and GrandTotal as stored
+  // (kAmountFields' order), and each in ReceiptCents; no cents for an amount
+  // that is not finite or is kLargestAddedAmount or more in size.
+  std::array<double, kSaleAmounts> amounts{};
+  std::array<std::optional<Cents>, kSaleAmounts> cents{};
+  // SalesTax is exactly 0, as the day report counts an exempt sale.
+  bool tax_exempt = false;
+  RecordDigest digest{};
+};
+
+// The row of stored record `number` (647 bytes, not a free record).
+SaleRow DecodeSaleRow(int number, std::string_view record, const DigestKey& key);
+
+}  // namespace tillbok

@@ -1,0 +1,160 @@
+#include "sync/schema.h"
+
+#include <array>
+#include <string>
+
+namespace tillbok {
+
+namespace {
+
+// One key for every program that changes the tables: a transaction that
+// holds it makes or changes them alone.
+constexpr std::string_view kSchemaLock = "SELECT pg_advisory_xact_lock(7355608001)";
+
+// Version 1: the tills, their sales, and the day's figures.
+constexpr std::string_view kVersion1 = R"sql(
+CREATE SCHEMA IF NOT EXISTS tillbok;
+
+CREATE TABLE tillbok.schema_version (version integer NOT NULL);
+INSERT INTO tillbok.schema_version VALUES (1);
+
+-- Each till's folder has its own identifier; its name is the owner's.
+CREATE TABLE tillbok.tills (
+  till_id text PRIMARY KEY CHECK (till_id ~ '^[0-9a-f]{32}$'),
+  name text NOT NULL UNIQUE,
+  first_sync timestamptz NOT NULL DEFAULT now(),
+  last_sync timestamptz
+);
+
+-- A till's sale, as its folder stores it: texts as typed, amounts as stored
+-- (float8) and in the cents its receipt shows (NULL where the stored number
+-- is no amount). The card number is masked as on the receipt; the expiry
+-- and the driver's licence are not sent. The digest is keyed by the till.
+CREATE TABLE tillbok.sales (
+  till_id text NOT NULL REFERENCES tillbok.tills,
+  sale_number integer NOT NULL CHECK (sale_number BETWEEN 1 AND 9999),
+  customer_name text NOT NULL,
+  address text NOT NULL,
+  city text NOT NULL,
+  state text NOT NULL,
+  zip text NOT NULL,
+  phone text NOT NULL,
+  sale_date date,
+  sale_date_text text NOT NULL,
+  cash boolean NOT NULL,
+  card boolean NOT NULL,
+  card_type text NOT NULL,
+  card_type_folded text NOT NULL,
+  card_number_masked text NOT NULL,
+  item1_text text NOT NULL, item1_price float8 NOT NULL, item1_cents bigint,
+  item2_text text NOT NULL, item2_price float8 NOT NULL, item2_cents bigint,
+  item3_text text NOT NULL, item3_price float8 NOT NULL, item3_cents bigint,
+  item4_text text NOT NULL, item4_price float8 NOT NULL, item4_cents bigint,
+  item5_text text NOT NULL, item5_price float8 NOT NULL, item5_cents bigint,
+  item6_text text NOT NULL, item6_price float8 NOT NULL, item6_cents bigint,
+  item7_text text NOT NULL, item7_price float8 NOT NULL, item7_cents bigint,
+  subtotal float8 NOT NULL, subtotal_cents bigint,
+  sales_tax float8 NOT NULL, sales_tax_cents bigint,
+  grand_total float8 NOT NULL, grand_total_cents bigint,
+  tax_exempt boolean NOT NULL,
+  digest bytea NOT NULL,
+  first_sent timestamptz NOT NULL DEFAULT now(),
+  last_sent timestamptz NOT NULL DEFAULT now(),
+  -- Set when the till's folder no longer holds the sale (an older backup
+  -- restored); the row is kept.
+  missing_since timestamptz,
+  PRIMARY KEY (till_id, sale_number)
+);
+CREATE INDEX sales_by_day ON tillbok.sales (sale_date);
+
+-- Amounts in the views are numeric with two decimals, summed from each
+-- receipt's cents.
+
+-- The sales a day's figures count, as the till's day report counts them: on
+-- a real day, with a subtotal, tax and total that are amounts, and still in
+-- the till's folder.
+CREATE VIEW tillbok.counted_sales AS
+  SELECT s.*, t.name AS till
+  FROM tillbok.sales s JOIN tillbok.tills t USING (till_id)
+  WHERE s.missing_since IS NULL AND s.sale_date IS NOT NULL
+    AND s.subtotal_cents IS NOT NULL AND s.sales_tax_cents IS NOT NULL
+    AND s.grand_total_cents IS NOT NULL;
+
+CREATE VIEW tillbok.till_day_figures AS
+  SELECT till, till_id, sale_date AS day,
+         count(*) AS sales,
+         min(sale_number) AS first_sale,
+         max(sale_number) AS last_sale,
+         (coalesce(sum(subtotal_cents) FILTER (WHERE NOT tax_exempt), 0) / 100.0)::numeric(16, 2) AS taxable,
+         (coalesce(sum(subtotal_cents) FILTER (WHERE tax_exempt), 0) / 100.0)::numeric(16, 2) AS exempt,
+         (sum(sales_tax_cents) / 100.0)::numeric(16, 2) AS tax,
+         (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total,
+         (coalesce(sum(grand_total_cents) FILTER (WHERE cash), 0) / 100.0)::numeric(16, 2) AS cash,
+         (coalesce(sum(grand_total_cents) FILTER (WHERE NOT cash), 0) / 100.0)::numeric(16, 2) AS card
+  FROM tillbok.counted_sales
+  GROUP BY till, till_id, sale_date;
+
+CREATE VIEW tillbok.shop_day_figures AS
+  SELECT sale_date AS day,
+         count(*) AS sales,
+         count(DISTINCT till_id) AS tills,
+         (coalesce(sum(subtotal_cents) FILTER (WHERE NOT tax_exempt), 0) / 100.0)::numeric(16, 2) AS taxable,
+         (coalesce(sum(subtotal_cents) FILTER (WHERE tax_exempt), 0) / 100.0)::numeric(16, 2) AS exempt,
+         (sum(sales_tax_cents) / 100.0)::numeric(16, 2) AS tax,
+         (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total,
+         (coalesce(sum(grand_total_cents) FILTER (WHERE cash), 0) / 100.0)::numeric(16, 2) AS cash,
+         (coalesce(sum(grand_total_cents) FILTER (WHERE NOT cash), 0) / 100.0)::numeric(16, 2) AS card
+  FROM tillbok.counted_sales
+  GROUP BY sale_date;
+
+-- The card total of each card type, capitals and blanks folded.
+CREATE VIEW tillbok.till_day_card_types AS
+  SELECT till, till_id, sale_date AS day, card_type_folded AS card_type,
+         (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total
+  FROM tillbok.counted_sales WHERE NOT cash
+  GROUP BY till, till_id, sale_date, card_type_folded;
+
+CREATE VIEW tillbok.shop_day_card_types AS
+  SELECT sale_date AS day, card_type_folded AS card_type,
+         (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total
+  FROM tillbok.counted_sales WHERE NOT cash
+  GROUP BY sale_date, card_type_folded;
+)sql";
+
+// The steps from version n - 1 to n, at n - 1.
+constexpr std::array<std::string_view, kSchemaVersion> kSteps{kVersion1};
+
+}  // namespace
+
+void EnsureSchema(PgConnection& database) {
+  database.ExecuteScript("BEGIN");
+  try {
+    database.ExecuteScript(std::string(kSchemaLock));
+    int version = 0;
+    const DatabaseRows present =
+        database.Execute("SELECT to_regclass('tillbok.schema_version') IS NOT NULL");
+    if (present.at(0).at(0) == "t") {
+      const DatabaseRows rows = database.Execute("SELECT max(version) FROM tillbok.schema_version");
+      version = rows.at(0).at(0) ? std::stoi(*rows.at(0).at(0)) : 0;
+    }
+    if (version > kSchemaVersion) {
+      throw DatabaseError("the database's tables are of version " + std::to_string(version) +
+                          ", newer than this program's " + std::to_string(kSchemaVersion) +
+                          ": update tillbok on this till");
+    }
+    for (int step = version; step < kSchemaVersion; ++step) {
+      database.ExecuteScript(std::string(kSteps[static_cast<std::size_t>(step)]));
+    }
+    database.ExecuteScript("COMMIT");
+  } catch (...) {
+    if (!database.lost()) {
+      try {
+        database.ExecuteScript("ROLLBACK");
+      } catch (const DatabaseError&) {
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace tillbok

@@ -1,0 +1,133 @@
+#include "sync/sync_command.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "owner/file_access.h"
+#include "owner/replacing_file.h"
+#include "owner/restore_marker.h"
+#include "owner/shop_check.h"
+#include "owner/sync_word.h"
+#include "records/till_identity.h"
+#include "sync/pg_connection.h"
+#include "sync/schema.h"
+#include "sync/sync_pass.h"
+#include "sync/sync_watch.h"
+#include "sync/till_sync.h"
+
+namespace tillbok {
+
+namespace {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SyncArguments {
+  std::string database;
+  std::optional<std::string> till;
+  bool watch = false;
+};
+
+SyncArguments ReadArguments(std::span<const std::string_view> arguments) {
+  SyncArguments read;
+  bool database_given = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "--watch") {
+      read.watch = true;
+    } else if (argument == "--till" || argument.starts_with("--till=")) {
+      if (argument.size() > 6) {
+        read.till = std::string(argument.substr(7));
+      } else if (i + 1 < arguments.size()) {
+        read.till = std::string(arguments[++i]);
+      } else {
+        throw UsageError("--till needs the till's name");
+      }
+      if (!IsTillName(*read.till)) {
+        throw UsageError(
+            "a till's name is 1 to 32 letters, digits, blanks, '-', '_' or '.', "
+            "not beginning or ending with a blank or '-'");
+      }
+    } else if (argument.starts_with("-") && !argument.empty()) {
+      throw UsageError("no option \"" + std::string(argument) + "\"");
+    } else if (database_given) {
+      throw UsageError("takes one DATABASE");
+    } else {
+      read.database = argument;
+      database_given = true;
+    }
+  }
+  if (const std::string problem = ConnectionStringProblem(read.database); !problem.empty()) {
+    throw UsageError(problem);
+  }
+  return read;
+}
+
+// The folder's identity, made and written now when it has none.
+struct FolderIdentity {
+  TillIdentity till;
+  bool made_now = false;
+};
+
+FolderIdentity IdentityOf(const std::filesystem::path& shop, int folder,
+                          const std::optional<std::string>& name) {
+  const StoredFile stored = ReadStoredFile(folder, kTillFile.name);
+  if (stored.present) {
+    const std::optional<TillIdentity> till = DecodeTillIdentity(stored.bytes);
+    if (!till) {
+      throw ToolError(std::string(kTillFile.name) +
+                      " is damaged; put it back from a backup of this folder");
+    }
+    if (name && *name != till->name) {
+      throw UsageError("this folder is the till \"" + till->name + "\" and keeps that name");
+    }
+    return {*till, false};
+  }
+  if (!name) throw UsageError("the first sync of a folder names its till: --till NAME");
+  const TillIdentity till = NewTillIdentity(*name);
+  ReplacingFile file(shop / std::string(kTillFile.name));
+  file.Write(EncodeTillIdentity(till));
+  file.Commit();
+  return {till, true};
+}
+
+}  // namespace
+
+int RunSync(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
+            const std::filesystem::path& shop) {
+  try {
+    const SyncArguments read = ReadArguments(arguments);
+    if (const auto cut_off = CutOffRestore(shop)) throw ToolError(*cut_off);
+    const FileHandle folder = OpenFolder(shop, true);
+    RequireSalesFile(folder.get());
+    const FolderIdentity identity = IdentityOf(shop, folder.get(), read.till);
+    try {
+      if (read.watch) return WatchSales(read.database, identity.till, shop, folder.get(), out, err);
+      PgConnection database(read.database);
+      EnsureSchema(database);
+      ClaimTill(database, identity.till);
+      TellCounts(out, identity.till, SyncOnce(database, identity.till, folder.get(), err));
+    } catch (const TillClaimRefused&) {
+      // A name refused at once is not this folder's: the owner may choose
+      // another.
+      if (identity.made_now) ::unlinkat(folder.get(), kTillFile.name.data(), 0);
+      throw;
+    }
+    return 0;
+  } catch (const UsageError& wrong) {
+    err << "tillbok sync: " << wrong.what() << " (usage: tillbok " << kSyncUsage << ")\n";
+    return 2;
+  } catch (const std::exception& failure) {
+    err << "tillbok sync: " << failure.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace tillbok

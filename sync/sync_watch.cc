@@ -1,0 +1,146 @@
+#include "sync/sync_watch.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "owner/file_access.h"
+#include "platform/file_watch.h"
+#include "program/sales_record.h"
+#include "sync/pg_connection.h"
+#include "sync/schema.h"
+#include "sync/sync_pass.h"
+#include "sync/till_sync.h"
+
+namespace tillbok {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr Duration kFirstPause = seconds(1);
+constexpr Duration kLongestPause = seconds(60);
+constexpr Duration kUnwatchedLook = seconds(2);
+
+volatile std::sig_atomic_t stop_signal = 0;
+void OnStop(int signal) { stop_signal = signal; }
+
+Duration SteadyNow() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// The stop signals held back but while the watch waits, so that one never
+// cuts a sync in two; put back as they were when it ends.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal = 0;
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : kStopSignals) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before_);
+    waiting_ = before_;
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+      sigdelset(&waiting_, kStopSignals[i]);
+      sigaction(kStopSignals[i], &action, &old_[i]);
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+      sigaction(kStopSignals[i], &old_[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The mask to wait with: the stop signals let through.
+  const sigset_t* waiting() const { return &waiting_; }
+
+ private:
+  sigset_t before_;
+  sigset_t waiting_;
+  std::array<struct sigaction, kStopSignals.size()> old_{};
+};
+
+// Waits for the watch's descriptor, a stop signal, or `until` (none: no end).
+void WaitUntil(const FileWatch& watch, std::optional<Duration> until, const StopSignals& signals) {
+  pollfd wake{watch.descriptor(), POLLIN, 0};
+  timespec timeout{};
+  if (until) {
+    const auto left = std::max(Duration(0), *until - SteadyNow());
+    timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000);
+    timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000) * 1000;
+  }
+  ::ppoll(&wake, watch.descriptor() >= 0 ? 1 : 0, until ? &timeout : nullptr, signals.waiting());
+}
+
+}  // namespace
+
+int WatchSales(const std::string& connection, const TillIdentity& till,
+               const std::filesystem::path& shop, int folder, std::ostream& out,
+               std::ostream& err) {
+  const StopSignals signals;
+  FileWatch watch;
+  watch.Watch(shop / std::string(kSalesFile.name));
+  (void)watch.TakeChanges();
+  std::unique_ptr<PgConnection> database;
+  bool pending = true;  // a sync is owed
+  bool told = false;    // the first sync's counts are told, later ones when they send
+  Duration next_try = SteadyNow();
+  Duration pause = kFirstPause;
+  while (stop_signal == 0) {
+    if (pending && SteadyNow() >= next_try) {
+      try {
+        if (!database || database->lost()) {
+          database.reset();
+          database = std::make_unique<PgConnection>(connection);
+          EnsureSchema(*database);
+          ClaimTill(*database, till);
+        }
+        const SyncCounts counts = SyncOnce(*database, till, folder, err);
+        if (!told || counts.added + counts.changed + counts.missing > 0) {
+          TellCounts(out, till, counts);
+          out.flush();
+          told = true;
+        }
+        pending = false;
+        pause = kFirstPause;
+      } catch (const TillClaimRefused&) {
+        throw;
+      } catch (const std::exception& failure) {
+        // DatabaseError, or a ToolError while SALES.REC cannot be read (a
+        // restore putting it in place).
+        if (database && database->lost()) database.reset();
+        err << "tillbok sync: " << failure.what() << "; trying again in "
+            << std::chrono::duration_cast<seconds>(pause).count() << " s\n";
+        err.flush();
+        next_try = SteadyNow() + pause;
+        pause = std::min(pause * 2, kLongestPause);
+      }
+    }
+    std::optional<Duration> until = watch.WriteSettles();
+    if (pending) until = until ? std::min(*until, next_try) : next_try;
+    // Without inotify, a look now and then.
+    if (!watch.sure())
+      until = std::min(until.value_or(kUnwatchedLook), SteadyNow() + kUnwatchedLook);
+    WaitUntil(watch, until, signals);
+    if (watch.TakeChanges()) pending = true;
+  }
+  out << "tillbok sync: stopped\n";
+  return 0;
+}
+
+}  // namespace tillbok

@@ -1,0 +1,152 @@
+#include "sync/till_sync.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program/sales_record.h"
+#include "sync/sale_copy.h"
+#include "sync/sale_row.h"
+
+namespace tillbok {
+
+namespace {
+
+std::string HexOf(const RecordDigest& digest) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0xF];
+  }
+  return hex;
+}
+
+// "(a, b) = (i.a, i.b)" over the sent columns, for an UPDATE from the
+// incoming rows.
+std::string SetFromIncoming() {
+  std::string names;
+  std::string values;
+  const std::string_view columns = kSentColumns;
+  for (std::size_t at = 0; at < columns.size();) {
+    std::size_t end = columns.find(", ", at);
+    if (end == std::string_view::npos) end = columns.size();
+    const std::string_view name = columns.substr(at, end - at);
+    if (!names.empty()) {
+      names += ", ";
+      values += ", ";
+    }
+    names += name;
+    values += "i.";
+    values += name;
+    at = end + 2;
+  }
+  return "(" + names + ") = (" + values + ")";
+}
+
+// What the database holds of a sale.
+struct HeldSale {
+  std::string digest;
+  bool missing;
+};
+
+void RollBack(PgConnection& database) {
+  if (database.lost()) return;
+  try {
+    database.ExecuteScript("ROLLBACK");
+  } catch (const DatabaseError&) {
+  }
+}
+
+}  // namespace
+
+void ClaimTill(PgConnection& database, const TillIdentity& till) {
+  database.Execute(
+      "INSERT INTO tillbok.tills (till_id, name) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+      {till.id, till.name});
+  const DatabaseRows rows =
+      database.Execute("SELECT name FROM tillbok.tills WHERE till_id = $1", {till.id});
+  if (rows.empty()) {
+    throw TillClaimRefused("the database already has a till named \"" + till.name +
+                           "\" from another folder; each till needs a name of its own");
+  }
+  if (rows[0][0] != till.name) {
+    throw TillClaimRefused("the database knows this till as \"" + rows[0][0].value_or("") +
+                           "\", not \"" + till.name + "\"");
+  }
+}
+
+SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
+                     const SalesSnapshot& snapshot) {
+  SyncCounts counts;
+  database.ExecuteScript("BEGIN");
+  try {
+    // Two syncs of one till take turns from here.
+    if (database.Execute("SELECT 1 FROM tillbok.tills WHERE till_id = $1 FOR UPDATE", {till.id})
+            .empty()) {
+      throw TillClaimRefused("the database no longer lists this till");
+    }
+    std::map<int, HeldSale> held;
+    for (const auto& row :
+         database.Execute("SELECT sale_number, encode(digest, 'hex'), missing_since IS NOT NULL "
+                          "FROM tillbok.sales WHERE till_id = $1",
+                          {till.id})) {
+      held.emplace(std::stoi(row.at(0).value()), HeldSale{row.at(1).value(), row.at(2) == "t"});
+    }
+
+    std::string added;
+    std::string changed;
+    std::vector<bool> in_folder(kHighestSale + 1, false);
+    for (int number = 1; number <= snapshot.records(); ++number) {
+      const std::string_view record = snapshot.Record(number);
+      if (IsFreeRecordBytes(record)) continue;
+      in_folder[static_cast<std::size_t>(number)] = true;
+      const SaleRow row = DecodeSaleRow(number, record, till.key);
+      const auto found = held.find(number);
+      if (found == held.end()) {
+        AppendSaleCopyLine(added, till.id, row);
+        ++counts.added;
+      } else if (found->second.digest != HexOf(row.digest) || found->second.missing) {
+        AppendSaleCopyLine(changed, till.id, row);
+        ++counts.changed;
+      } else {
+        ++counts.unchanged;
+      }
+    }
+    std::string gone;
+    for (const auto& [number, sale] : held) {
+      if (sale.missing || in_folder[static_cast<std::size_t>(number)]) continue;
+      gone += gone.empty() ? "{" : ",";
+      gone += std::to_string(number);
+      ++counts.missing;
+    }
+
+    const std::string columns(kSentColumns);
+    if (!added.empty()) {
+      database.CopyIn("COPY tillbok.sales (" + columns + ") FROM STDIN", added);
+    }
+    if (!changed.empty()) {
+      database.ExecuteScript("CREATE TEMPORARY TABLE tillbok_incoming ON COMMIT DROP AS SELECT " +
+                             columns + " FROM tillbok.sales WITH NO DATA");
+      database.CopyIn("COPY tillbok_incoming (" + columns + ") FROM STDIN", changed);
+      database.ExecuteScript("UPDATE tillbok.sales s SET " + SetFromIncoming() +
+                             ", last_sent = now(), missing_since = NULL FROM tillbok_incoming i "
+                             "WHERE s.till_id = i.till_id AND s.sale_number = i.sale_number");
+    }
+    if (!gone.empty()) {
+      database.Execute(
+          "UPDATE tillbok.sales SET missing_since = now() "
+          "WHERE till_id = $1 AND sale_number = ANY ($2::integer[])",
+          {till.id, gone + "}"});
+    }
+    database.Execute("UPDATE tillbok.tills SET last_sync = now() WHERE till_id = $1", {till.id});
+    database.ExecuteScript("COMMIT");
+  } catch (...) {
+    RollBack(database);
+    throw;
+  }
+  return counts;
+}
+
+}  // namespace tillbok
