@@ -1,0 +1,532 @@
+// The head office's sync against a real PostgreSQL server that each test
+// starts for itself.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "owner/day_report.h"
+#include "owner/file_access.h"
+#include "owner/sale_date.h"
+#include "program/record_file.h"
+#include "program/sales_record.h"
+#include "records/till_identity.h"
+#include "sync/pg_connection.h"
+#include "sync/sale_row.h"
+#include "sync/sync_command.h"
+#include "tests/owner_shop_fixture.h"
+#include "tests/postgres_server.h"
+#include "tests/program_fixture.h"
+#include "tests/sale_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace tillbok {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using Rows = PostgresServer::Rows;
+
+CommandResult Sync(const std::vector<std::string>& words, const fs::path& shop) {
+  const std::vector<std::string_view> arguments(words.begin(), words.end());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunSync(arguments, out, err, shop);
+  return {status, out.str(), err.str()};
+}
+
+// A sync program running in its own process, its output going to files.
+class SyncProcess {
+ public:
+  SyncProcess(const std::vector<std::string>& words, const fs::path& shop)
+      : out_(shop.parent_path() / (shop.filename().string() + ".out")),
+        err_(shop.parent_path() / (shop.filename().string() + ".err")) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+          ::chdir(shop.c_str()) != 0) {
+        ::_exit(127);
+      }
+      std::vector<std::string> texts{TILLBOK_SYNC_BINARY};
+      texts.insert(texts.end(), words.begin(), words.end());
+      std::vector<char*> argv;
+      for (std::string& text : texts) argv.push_back(text.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~SyncProcess() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+
+  void Signal(int signal) { ::kill(pid_, signal); }
+  // The exit status, or 128 + the signal that ended it.
+  int Wait() {
+    if (!status_) {
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return *status_;
+  }
+  std::string out() const { return ReadBytes(out_); }
+  std::string err() const { return ReadBytes(err_); }
+
+ private:
+  fs::path out_;
+  fs::path err_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Waits up to 20 s for `done`: for what another process does in its time.
+bool Eventually(const std::function<bool()>& done) {
+  const auto give_up = steady_clock::now() + seconds(20);
+  while (!done()) {
+    if (steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
+}
+
+TillIdentity IdentityIn(const fs::path& shop) {
+  return DecodeTillIdentity(ReadBytes(shop / kTillFile.name)).value();
+}
+
+// `count` card sales of one item, on days spread over December 2026.
+std::string ManySales(int count) {
+  std::string sales;
+  for (int number = 1; number <= count; ++number) {
+    const std::string date =
+        "12-" + std::string(number % 28 < 9 ? "0" : "") + std::to_string(number % 28 + 1) + "-2026";
+    sales += EncodeSale(
+        StoredSale("Customer " + std::to_string(number), number * 0.995, date, number % 7 == 0));
+  }
+  return sales;
+}
+
+// Rewrites sale `number` of the folder through the register's own record
+// file, as a save or an alteration does.
+void StoreSale(const fs::path& shop, int number, const SalesRecord& sale) {
+  ScriptedDevice device(OneLateKey());
+  Program program(device, shop);
+  RecordFile file(program.console, kSalesFile);
+  file.SetBuffer(EncodeSale(sale));
+  file.WriteRecord(number);
+}
+
+class HeadOffice : public ::testing::Test {
+ protected:
+  HeadOffice() : database_(server_.NewDatabase("head_office")) { fs::create_directory(shop_); }
+
+  Rows Query(const std::string& sql) const { return server_.Query(database_, sql); }
+  // The first field of the first row; empty for none or NULL.
+  std::string Count(const std::string& sql) const {
+    const Rows rows = Query(sql);
+    return rows.empty() ? "" : rows[0].at(0).value_or("");
+  }
+  // The till's rows as the columns name them, by sale number.
+  std::map<int, std::vector<std::optional<std::string>>> SalesOf(const fs::path& shop,
+                                                                 const std::string& columns) {
+    std::map<int, std::vector<std::optional<std::string>>> rows;
+    for (auto& row :
+         Query("SELECT sale_number, " + columns + " FROM tillbok.sales WHERE till_id = '" +
+               IdentityIn(shop).id + "' ORDER BY sale_number")) {
+      const int number = std::stoi(row.at(0).value());
+      row.erase(row.begin());
+      rows.emplace(number, std::move(row));
+    }
+    return rows;
+  }
+
+  PostgresServer server_;
+  std::string database_;
+  TempDir folders_;
+  fs::path shop_ = folders_.path() / "till";
+};
+
+// The row's fields as the database gives them back, against the row decoded
+// from the folder's record.
+void ExpectRowIs(const std::vector<std::optional<std::string>>& got, const SaleRow& want) {
+  const auto text = [&](int i) { return got.at(static_cast<std::size_t>(i)).value_or("<NULL>"); };
+  EXPECT_EQ(text(0), want.customer_name);
+  EXPECT_EQ(text(1), want.address);
+  EXPECT_EQ(text(2), want.city);
+  EXPECT_EQ(text(3), want.state);
+  EXPECT_EQ(text(4), want.zip);
+  EXPECT_EQ(text(5), want.phone);
+  EXPECT_EQ(got.at(6), want.sale_date ? std::optional(IsoDateText(*want.sale_date)) : std::nullopt);
+  EXPECT_EQ(text(7), want.sale_date_text);
+  EXPECT_EQ(text(8), want.cash ? "t" : "f");
+  EXPECT_EQ(text(9), want.card ? "t" : "f");
+  EXPECT_EQ(text(10), want.card_type);
+  EXPECT_EQ(text(11), want.card_type_folded);
+  EXPECT_EQ(text(12), want.card_number_masked);
+  for (int line = 0; line < kItemLines; ++line) {
+    EXPECT_EQ(text(13 + 3 * line), want.item_text[static_cast<std::size_t>(line)]);
+  }
+  for (int amount = 0; amount < kSaleAmounts; ++amount) {
+    const int column = amount < kItemLines ? 14 + 3 * amount : 34 + 2 * (amount - kItemLines);
+    const double stored = want.amounts[static_cast<std::size_t>(amount)];
+    const double sent = std::stod(text(column));
+    EXPECT_TRUE(sent == stored || (std::isnan(sent) && std::isnan(stored)))
+        << "amount " << amount << ": " << text(column);
+    const auto cents = want.cents[static_cast<std::size_t>(amount)];
+    EXPECT_EQ(got.at(static_cast<std::size_t>(column + 1)),
+              cents ? std::optional(std::to_string(*cents)) : std::nullopt)
+        << "amount " << amount;
+  }
+  EXPECT_EQ(text(40), want.tax_exempt ? "t" : "f");
+  std::string digest;
+  for (const unsigned char byte : want.digest) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    digest += kHex[byte >> 4];
+    digest += kHex[byte & 0xF];
+  }
+  EXPECT_EQ(text(41), digest);
+}
+
+constexpr std::string_view kRowColumns =
+    "customer_name, address, city, state, zip, phone, sale_date, sale_date_text, cash, card, "
+    "card_type, card_type_folded, card_number_masked, "
+    "item1_text, item1_price, item1_cents, item2_text, item2_price, item2_cents, "
+    "item3_text, item3_price, item3_cents, item4_text, item4_price, item4_cents, "
+    "item5_text, item5_price, item5_cents, item6_text, item6_price, item6_cents, "
+    "item7_text, item7_price, item7_cents, subtotal, subtotal_cents, sales_tax, "
+    "sales_tax_cents, grand_total, grand_total_cents, tax_exempt, encode(digest, 'hex')";
+
+TEST_F(HeadOffice, SendsEverySaleAsStoredOnceAndNothingAgain) {
+  WriteDayShop(shop_);
+  // A sale whose date is no day and whose price is no number, a free record
+  // between the sales, and a torn one at the end.
+  SalesRecord odd = StoredSale("Odd", 1, "02-30-2026");
+  odd.ItemPrice[1] = std::nan("");
+  odd.CardExpiry = "12/31";
+  odd.DriversLicence = "LICENCE-SECRET";
+  const std::string sales = ReadBytes(shop_ / kSalesFile.name) + EncodeSale(odd) +
+                            std::string(kSalesRecordLength, '\0') + EncodeSale(odd).substr(0, 100);
+  WriteBytes(shop_ / kSalesFile.name, sales);
+
+  const CommandResult first =
+      Sync({server_.ConnectionString("head_office"), "--till", "Front"}, shop_);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out,
+            "tillbok sync: till \"Front\": 9 new, 0 changed, 0 unchanged, 0 marked missing\n");
+  EXPECT_EQ(first.err,
+            "tillbok sync: SALES.REC ends in a torn record after sale 10 (100 of its 647 bytes), "
+            "not sent\n");
+
+  const TillIdentity till = IdentityIn(shop_);
+  EXPECT_EQ(till.name, "Front");
+  const auto rows = SalesOf(shop_, std::string(kRowColumns));
+  ASSERT_EQ(rows.size(), 9u);
+  for (const auto& [number, row] : rows) {
+    SCOPED_TRACE("sale " + std::to_string(number));
+    ExpectRowIs(row, DecodeSaleRow(number,
+                                   std::string_view(sales).substr(
+                                       static_cast<std::size_t>(number - 1) * kSalesRecordLength,
+                                       kSalesRecordLength),
+                                   till.key));
+  }
+  // Neither the expiry nor the licence nor a whole card number is there.
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales s WHERE s::text LIKE '%LICENCE-SECRET%' "
+                  "OR s::text LIKE '%12/31%'"),
+            "0");
+  EXPECT_EQ(Count("SELECT name FROM tillbok.tills WHERE till_id = '" + till.id + "'"), "Front");
+
+  const std::string sent_at = Count("SELECT max(last_sent) FROM tillbok.sales");
+  const CommandResult second = Sync({server_.ConnectionString("head_office")}, shop_);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out,
+            "tillbok sync: till \"Front\": 0 new, 0 changed, 9 unchanged, 0 marked missing\n");
+  EXPECT_EQ(Count("SELECT max(last_sent) FROM tillbok.sales"), sent_at);
+}
+
+TEST_F(HeadOffice, AnAlteredSaleIsUpdatedAndOneNoLongerStoredIsMarked) {
+  WriteDayShop(shop_);
+  const std::string connection = server_.ConnectionString("head_office");
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  const std::string first_sent =
+      Count("SELECT first_sent FROM tillbok.sales WHERE sale_number = 2");
+
+  SalesRecord altered = DayShopSale(2);
+  altered.CustomerName = "Altered";
+  altered.GrandTotal = 99.995;
+  StoreSale(shop_, 2, altered);
+  // An older backup put back: it ends before sale 8.
+  const std::string whole = ReadBytes(shop_ / kSalesFile.name);
+  WriteBytes(shop_ / kSalesFile.name, whole.substr(0, 7 * kSalesRecordLength));
+
+  const CommandResult after = Sync({connection}, shop_);
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out,
+            "tillbok sync: till \"Front\": 0 new, 1 changed, 6 unchanged, 1 marked missing\n");
+  const auto rows = SalesOf(shop_,
+                            "customer_name, grand_total_cents, first_sent, "
+                            "last_sent > first_sent, missing_since IS NOT NULL");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows.at(2)[0], "Altered");
+  EXPECT_EQ(rows.at(2)[1], "10000");
+  EXPECT_EQ(rows.at(2)[2], first_sent);
+  EXPECT_EQ(rows.at(2)[3], "t");
+  EXPECT_EQ(rows.at(8)[4], "t");
+  EXPECT_EQ(rows.at(7)[4], "f");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.counted_sales"), "7");
+
+  // Back again, it is no longer missing.
+  WriteBytes(shop_ / kSalesFile.name,
+             ReadBytes(shop_ / kSalesFile.name) + whole.substr(7 * kSalesRecordLength));
+  const CommandResult back = Sync({connection}, shop_);
+  EXPECT_EQ(back.out,
+            "tillbok sync: till \"Front\": 0 new, 1 changed, 7 unchanged, 0 marked missing\n");
+  EXPECT_EQ(SalesOf(shop_, "missing_since IS NULL").at(8)[0], "t");
+}
+
+TEST_F(HeadOffice, TheDayViewsAddUpAsTheDayReportDoes) {
+  const std::string connection = server_.ConnectionString("head_office");
+  const fs::path second = folders_.path() / "second";
+  fs::create_directory(second);
+  WriteDayShop(shop_);
+  WriteDayShop(second);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  ASSERT_EQ(Sync({connection, "--till", "Back"}, second).status, 0);
+
+  const FileHandle folder = OpenFolder(shop_, true);
+  const DayReport report = ReadDayReport(folder.get(), year(2026) / 3 / 1, year(2026) / 3 / 31);
+  ASSERT_EQ(report.days.size(), 4u);
+  const auto text = [](Cents cents) {
+    const std::string digits = std::to_string(std::llabs(cents) + 1000).substr(1);
+    std::string whole = std::to_string(std::llabs(cents) / 100);
+    return (cents < 0 ? "-" : "") + whole + "." + digits.substr(digits.size() - 2);
+  };
+  for (const auto& [day, figures] : report.days) {
+    const std::string date = IsoDateText(year_month_day(day));
+    SCOPED_TRACE(date);
+    const std::vector<std::optional<std::string>> want{std::to_string(figures.sales),
+                                                       std::to_string(figures.first_sale),
+                                                       std::to_string(figures.last_sale),
+                                                       text(figures.taxable),
+                                                       text(figures.exempt),
+                                                       text(figures.tax),
+                                                       text(figures.total),
+                                                       text(figures.cash),
+                                                       text(figures.card)};
+    const Rows till = Query(
+        "SELECT sales, first_sale, last_sale, taxable, exempt, tax, total, cash, card "
+        "FROM tillbok.till_day_figures WHERE till = 'Front' AND day = '" +
+        date + "'");
+    ASSERT_EQ(till.size(), 1u);
+    EXPECT_EQ(till[0], want);
+    // The shop: both tills, each with the same sales.
+    const Rows shop =
+        Query("SELECT sales, tills, total, cash, card FROM tillbok.shop_day_figures WHERE day = '" +
+              date + "'");
+    ASSERT_EQ(shop.size(), 1u);
+    EXPECT_EQ(shop[0], (std::vector<std::optional<std::string>>{
+                           std::to_string(2 * figures.sales), "2", text(2 * figures.total),
+                           text(2 * figures.cash), text(2 * figures.card)}));
+    std::map<std::string, std::string> card_types;
+    for (const auto& row :
+         Query("SELECT card_type, total FROM tillbok.till_day_card_types WHERE till = 'Front' "
+               "AND day = '" +
+               date + "'")) {
+      card_types[row.at(0).value()] = row.at(1).value();
+    }
+    std::map<std::string, std::string> want_types;
+    for (const auto& [type, cents] : figures.card_types) want_types[type] = text(cents);
+    EXPECT_EQ(card_types, want_types);
+  }
+}
+
+TEST_F(HeadOffice, ATillNameIsOneFoldersOnly) {
+  const std::string connection = server_.ConnectionString("head_office");
+  const fs::path other = folders_.path() / "other";
+  fs::create_directory(other);
+  WriteDayShop(shop_);
+  WriteDayShop(other);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+
+  const CommandResult claimed = Sync({connection, "--till", "Front"}, other);
+  EXPECT_EQ(claimed.status, 1);
+  EXPECT_EQ(claimed.err,
+            "tillbok sync: the database already has a till named \"Front\" from another folder; "
+            "each till needs a name of its own\n");
+  EXPECT_FALSE(fs::exists(other / kTillFile.name)) << "the name refused is not kept";
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "8");
+
+  ASSERT_EQ(Sync({connection, "--till", "Back"}, other).status, 0);
+  const CommandResult renamed = Sync({connection, "--till", "Front"}, other);
+  EXPECT_EQ(renamed.status, 2);
+  EXPECT_NE(renamed.err.find("this folder is the till \"Back\" and keeps that name"),
+            std::string::npos)
+      << renamed.err;
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
+}
+
+TEST_F(HeadOffice, TwoTillsSyncSideBySide) {
+  const std::string connection = server_.ConnectionString("head_office");
+  const fs::path other = folders_.path() / "other";
+  fs::create_directory(other);
+  WriteBytes(shop_ / kSalesFile.name, ManySales(3000));
+  WriteBytes(other / kSalesFile.name, ManySales(2000));
+  SyncProcess front({connection, "--till", "Front"}, shop_);
+  SyncProcess back({connection, "--till", "Back"}, other);
+  EXPECT_EQ(front.Wait(), 0) << front.err();
+  EXPECT_EQ(back.Wait(), 0) << back.err();
+  EXPECT_EQ(
+      Count("SELECT count(*) FROM tillbok.sales WHERE till_id = '" + IdentityIn(shop_).id + "'"),
+      "3000");
+  EXPECT_EQ(
+      Count("SELECT count(*) FROM tillbok.sales WHERE till_id = '" + IdentityIn(other).id + "'"),
+      "2000");
+  EXPECT_EQ(Count("SELECT count(DISTINCT customer_name) FROM tillbok.sales WHERE sale_number = 1"),
+            "1");
+}
+
+TEST_F(HeadOffice, ASyncKilledAnywhereLeavesAllOrNothingAndTheNextCompletesIt) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteBytes(shop_ / kSalesFile.name, ManySales(kHighestSale));
+  // How long a whole first sync takes here, so that the kills fall within one.
+  const auto start = steady_clock::now();
+  {
+    SyncProcess whole({connection, "--till", "Front"}, shop_);
+    ASSERT_EQ(whole.Wait(), 0) << whole.err();
+  }
+  const auto length = duration_cast<microseconds>(steady_clock::now() - start);
+  const std::string till = IdentityIn(shop_).id;
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<long long> moment(0, length.count() * 6 / 5);
+  int cut = 0;
+  for (int round = 0; round < 25; ++round) {
+    Query("DELETE FROM tillbok.sales WHERE till_id = '" + till + "'");
+    SyncProcess sync({connection}, shop_);
+    std::this_thread::sleep_for(microseconds(moment(random)));
+    sync.Signal(SIGKILL);
+    if (sync.Wait() == 128 + SIGKILL) ++cut;
+    const std::string count =
+        Count("SELECT count(*) FROM tillbok.sales WHERE till_id = '" + till + "'");
+    EXPECT_TRUE(count == "0" || count == "9999") << "round " << round << ": " << count;
+  }
+  EXPECT_GT(cut, 10) << "most syncs are cut off before their end";
+  Query("DELETE FROM tillbok.sales WHERE till_id = '" + till + "' AND sale_number % 3 = 0");
+  const CommandResult last = Sync({connection}, shop_);
+  ASSERT_EQ(last.status, 0) << last.err;
+  const CommandResult again = Sync({connection}, shop_);
+  EXPECT_EQ(again.out,
+            "tillbok sync: till \"Front\": 0 new, 0 changed, 9999 unchanged, 0 marked missing\n");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "9999");
+}
+
+TEST_F(HeadOffice, AServerStoppedDuringASyncIsToldAndLeavesNoSale) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteBytes(shop_ / kSalesFile.name, "");
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  WriteBytes(shop_ / kSalesFile.name, ManySales(500));
+  // Another session holds the sales table, so the sync waits inside its
+  // transaction until the server stops.
+  PgConnection holder(connection);
+  holder.ExecuteScript("BEGIN; LOCK TABLE tillbok.sales IN SHARE MODE");
+  SyncProcess sync({connection}, shop_);
+  ASSERT_TRUE(Eventually([&] {
+    return Count(
+               "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+               "'tillbok-sync' AND wait_event_type = 'Lock'") == "1";
+  }));
+  server_.Stop();
+  EXPECT_EQ(sync.Wait(), 1);
+  EXPECT_EQ(sync.out(), "");
+  EXPECT_TRUE(sync.err().starts_with("tillbok sync: ")) << sync.err();
+  EXPECT_NE(sync.err().find("server"), std::string::npos) << sync.err();
+  server_.Start();
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "0");
+  const CommandResult again = Sync({connection}, shop_);
+  EXPECT_EQ(again.out,
+            "tillbok sync: till \"Front\": 500 new, 0 changed, 0 unchanged, 0 marked missing\n");
+}
+
+TEST_F(HeadOffice, TheWatchSendsEachSaveUntilStopped) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteDayShop(shop_);
+  SyncProcess watch({connection, "--till", "Front", "--watch"}, shop_);
+  ASSERT_TRUE(Eventually([&] { return watch.out().find("8 new") != std::string::npos; }))
+      << watch.err();
+  const auto row = [&](int number) {
+    return Count("SELECT customer_name FROM tillbok.sales WHERE sale_number = " +
+                 std::to_string(number));
+  };
+  StoreSale(shop_, 9, StoredSale("Saved", 5));
+  EXPECT_TRUE(Eventually([&] { return row(9).starts_with("Saved"); }));
+  StoreSale(shop_, 9, StoredSale("Altered", 5));
+  EXPECT_TRUE(Eventually([&] { return row(9).starts_with("Altered"); }));
+
+  // While the server is away the saves wait; they go once it is back.
+  server_.Stop();
+  StoreSale(shop_, 10, StoredSale("While away", 5));
+  EXPECT_TRUE(Eventually([&] { return watch.err().find("trying again in") != std::string::npos; }));
+  server_.Start();
+  EXPECT_TRUE(Eventually([&] { return row(10).starts_with("While away"); })) << watch.err();
+
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(), 0);
+  EXPECT_TRUE(watch.out().ends_with("tillbok sync: stopped\n")) << watch.out();
+}
+
+// What is refused before any connection is made.
+TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
+  TempDir shop;
+  WriteDayShop(shop.path());
+  struct Case {
+    std::vector<std::string> words;
+    std::string says;
+  } const cases[] = {
+      {{"host=/tmp password=s3cret-word"}, "holds a password"},
+      {{"postgresql://till:s3cret-word@server/shop"}, "holds a password"},
+      {{"host=/tmp port"}, "the connection string cannot be used"},
+      {{"dbname=shop", "dbname=other"}, "takes one DATABASE"},
+      {{"--tell"}, "no option \"--tell\""},
+      {{"", "--till"}, "--till needs the till's name"},
+      {{"", "--till", "Front;DROP"}, "a till's name is"},
+      {{""}, "the first sync of a folder names its till: --till NAME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.at(0));
+    const CommandResult result = Sync(c.words, shop.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(shop.path() / kTillFile.name));
+  }
+}
+
+TEST(SyncArguments, OutsideAShopNothingIsMade) {
+  TempDir empty;
+  const CommandResult result = Sync({"", "--till", "Front"}, empty.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tillbok sync: there is no SALES.REC here (is this the shop folder?)\n");
+  EXPECT_TRUE(fs::is_empty(empty.path()));
+}
+
+}  // namespace
+}  // namespace tillbok
