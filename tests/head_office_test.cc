@@ -492,6 +492,44 @@ TEST_F(HeadOffice, TheWatchSendsEachSaveUntilStopped) {
   EXPECT_TRUE(watch.out().ends_with("tillbok sync: stopped\n")) << watch.out();
 }
 
+// The role the README gives the tills: it may add and change sales, and
+// nothing more.
+TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
+  WriteDayShop(shop_);
+  const fs::path other = folders_.path() / "other";
+  fs::create_directory(other);
+  WriteDayShop(other);
+  // The tables are made by the database's owner, with the first sync.
+  ASSERT_EQ(Sync({server_.ConnectionString("head_office"), "--till", "Front"}, shop_).status, 0);
+  Query(
+      "CREATE ROLE till LOGIN; "
+      "GRANT USAGE ON SCHEMA tillbok TO till; "
+      "GRANT SELECT ON tillbok.schema_version TO till; "
+      "GRANT SELECT, INSERT ON tillbok.tills TO till; "
+      "GRANT UPDATE (last_sync) ON tillbok.tills TO till; "
+      "GRANT SELECT, INSERT, UPDATE ON tillbok.sales TO till");
+  const std::string till = server_.ConnectionString("head_office") + " user=till";
+
+  ASSERT_EQ(Sync({till, "--till", "Back"}, other).status, 0);
+  SalesRecord altered = DayShopSale(3);
+  altered.CustomerName = "Altered";
+  StoreSale(other, 3, altered);
+  WriteBytes(other / kSalesFile.name,
+             ReadBytes(other / kSalesFile.name).substr(0, 7 * kSalesRecordLength));
+  const CommandResult after = Sync({till}, other);
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out,
+            "tillbok sync: till \"Back\": 0 new, 1 changed, 6 unchanged, 1 marked missing\n");
+
+  for (const char* forbidden :
+       {"DELETE FROM tillbok.sales", "TRUNCATE tillbok.sales", "DELETE FROM tillbok.tills",
+        "UPDATE tillbok.tills SET name = 'Mine'", "DROP TABLE tillbok.sales",
+        "CREATE TABLE tillbok.other (a int)"}) {
+    EXPECT_THROW(server_.Query(till, forbidden), std::runtime_error) << forbidden;
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
+}
+
 // What is refused before any connection is made.
 TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
   TempDir shop;
