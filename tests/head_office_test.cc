@@ -52,7 +52,9 @@ CommandResult Sync(const std::vector<std::string>& words, const fs::path& shop) 
 // A sync program running in its own process, its output going to files.
 class SyncProcess {
  public:
-  SyncProcess(const std::vector<std::string>& words, const fs::path& shop)
+  // The sync program, or `program` (such as the register, with "sync" first).
+  SyncProcess(const std::vector<std::string>& words, const fs::path& shop,
+              const std::string& program = TILLBOK_SYNC_BINARY)
       : out_(shop.parent_path() / (shop.filename().string() + ".out")),
         err_(shop.parent_path() / (shop.filename().string() + ".err")) {
     pid_ = ::fork();
@@ -63,7 +65,7 @@ class SyncProcess {
           ::chdir(shop.c_str()) != 0) {
         ::_exit(127);
       }
-      std::vector<std::string> texts{TILLBOK_SYNC_BINARY};
+      std::vector<std::string> texts{program};
       texts.insert(texts.end(), words.begin(), words.end());
       std::vector<char*> argv;
       for (std::string& text : texts) argv.push_back(text.data());
@@ -528,6 +530,22 @@ TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
     EXPECT_THROW(server_.Query(till, forbidden), std::runtime_error) << forbidden;
   }
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
+}
+
+// `tillbok sync` runs the sync program with its arguments, and ends as it
+// does.
+TEST_F(HeadOffice, TheRegistersSyncWordRunsTheSyncProgram) {
+  WriteDayShop(shop_);
+  SyncProcess sync({"sync", server_.ConnectionString("head_office"), "--till", "Front"}, shop_,
+                   TILLBOK_PROGRAM);
+  EXPECT_EQ(sync.Wait(), 0) << sync.err();
+  EXPECT_EQ(sync.out(),
+            "tillbok sync: till \"Front\": 8 new, 0 changed, 0 unchanged, 0 marked missing\n");
+  SyncProcess wrong({"sync", "--tell"}, shop_, TILLBOK_PROGRAM);
+  EXPECT_EQ(wrong.Wait(), 2);
+  EXPECT_EQ(wrong.err(),
+            "tillbok sync: no option \"--tell\" (usage: tillbok sync [DATABASE] [--till NAME] "
+            "[--watch])\n");
 }
 
 // What is refused before any connection is made.
