@@ -67,6 +67,15 @@ CREATE TABLE tillbok.sales (
 );
 CREATE INDEX sales_by_day ON tillbok.sales (sale_date);
 
+-- Each row as it was before a sync changed it (an altered sale, or a new
+-- sale under the number of one the folder lost to an older backup), so
+-- that no row a till once sent is ever lost.
+CREATE TABLE tillbok.replaced_sales (
+  LIKE tillbok.sales,
+  replaced_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX replaced_sales_by_sale ON tillbok.replaced_sales (till_id, sale_number);
+
 -- Amounts in the views are numeric with two decimals, summed from each
 -- receipt's cents.
 

@@ -130,6 +130,11 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       database.ExecuteScript("CREATE TEMPORARY TABLE tillbok_incoming ON COMMIT DROP AS SELECT " +
                              columns + " FROM tillbok.sales WITH NO DATA");
       database.CopyIn("COPY tillbok_incoming (" + columns + ") FROM STDIN", changed);
+      // What the rows held is kept before they change.
+      database.ExecuteScript(
+          "INSERT INTO tillbok.replaced_sales SELECT s.*, now() FROM tillbok.sales s "
+          "JOIN tillbok_incoming i ON s.till_id = i.till_id AND s.sale_number = i.sale_number "
+          "WHERE s.digest <> i.digest");
       database.ExecuteScript("UPDATE tillbok.sales s SET " + SetFromIncoming() +
                              ", last_sent = now(), missing_since = NULL FROM tillbok_incoming i "
                              "WHERE s.till_id = i.till_id AND s.sale_number = i.sale_number");

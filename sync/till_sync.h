@@ -28,9 +28,10 @@ struct SyncCounts {
 };
 
 // Sends the claimed till's sales that the database lacks or holds otherwise
-// than the snapshot, and marks those it holds that the snapshot lacks, in
-// one transaction: a sync cut off anywhere leaves the database as it was,
-// and the next one does the whole work. Throws DatabaseError.
+// than the snapshot, keeping what a changed row held before in
+// tillbok.replaced_sales, and marks those it holds that the snapshot lacks;
+// in one transaction: a sync cut off anywhere leaves the database as it
+// was, and the next one does the whole work. Throws DatabaseError.
 SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
                      const SalesSnapshot& snapshot);
 

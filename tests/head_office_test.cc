@@ -296,6 +296,10 @@ TEST_F(HeadOffice, AnAlteredSaleIsUpdatedAndOneNoLongerStoredIsMarked) {
   EXPECT_EQ(rows.at(7)[4], "f");
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.counted_sales"), "7");
 
+  // What sale 2 held before is kept.
+  EXPECT_EQ(Query("SELECT customer_name FROM tillbok.replaced_sales"),
+            (Rows{{DecodeSaleRow(2, EncodeSale(DayShopSale(2)), DigestKey{}).customer_name}}));
+
   // Back again, it is no longer missing.
   WriteBytes(shop_ / kSalesFile.name,
              ReadBytes(shop_ / kSalesFile.name) + whole.substr(7 * kSalesRecordLength));
@@ -303,6 +307,18 @@ TEST_F(HeadOffice, AnAlteredSaleIsUpdatedAndOneNoLongerStoredIsMarked) {
   EXPECT_EQ(back.out,
             "tillbok sync: till \"Front\": 0 new, 1 changed, 7 unchanged, 0 marked missing\n");
   EXPECT_EQ(SalesOf(shop_, "missing_since IS NULL").at(8)[0], "t");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.replaced_sales"), "1");
+
+  // Lost again, and a new sale saved under its number: the old one is kept.
+  WriteBytes(shop_ / kSalesFile.name, whole.substr(0, 7 * kSalesRecordLength));
+  ASSERT_EQ(Sync({connection}, shop_).status, 0);
+  StoreSale(shop_, 8, StoredSale("New eighth", 3));
+  ASSERT_EQ(Sync({connection}, shop_).status, 0);
+  EXPECT_EQ(SalesOf(shop_, "customer_name, missing_since IS NULL").at(8),
+            (std::vector<std::optional<std::string>>{"New eighth", "t"}));
+  EXPECT_EQ(Query("SELECT customer_name, missing_since IS NOT NULL FROM tillbok.replaced_sales "
+                  "WHERE sale_number = 8"),
+            (Rows{{DecodeSaleRow(8, EncodeSale(DayShopSale(8)), DigestKey{}).customer_name, "t"}}));
 }
 
 TEST_F(HeadOffice, TheDayViewsAddUpAsTheDayReportDoes) {
@@ -509,7 +525,8 @@ TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
       "GRANT SELECT ON tillbok.schema_version TO till; "
       "GRANT SELECT, INSERT ON tillbok.tills TO till; "
       "GRANT UPDATE (last_sync) ON tillbok.tills TO till; "
-      "GRANT SELECT, INSERT, UPDATE ON tillbok.sales TO till");
+      "GRANT SELECT, INSERT, UPDATE ON tillbok.sales TO till; "
+      "GRANT INSERT ON tillbok.replaced_sales TO till");
   const std::string till = server_.ConnectionString("head_office") + " user=till";
 
   ASSERT_EQ(Sync({till, "--till", "Back"}, other).status, 0);
@@ -526,7 +543,7 @@ TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
   for (const char* forbidden :
        {"DELETE FROM tillbok.sales", "TRUNCATE tillbok.sales", "DELETE FROM tillbok.tills",
         "UPDATE tillbok.tills SET name = 'Mine'", "DROP TABLE tillbok.sales",
-        "CREATE TABLE tillbok.other (a int)"}) {
+        "DELETE FROM tillbok.replaced_sales", "CREATE TABLE tillbok.other (a int)"}) {
     EXPECT_THROW(server_.Query(till, forbidden), std::runtime_error) << forbidden;
   }
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
