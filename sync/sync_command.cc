@@ -74,7 +74,15 @@ SyncArguments ReadArguments(std::span<const std::string_view> arguments) {
 struct FolderIdentity {
   TillIdentity till;
   bool made_now = false;
+  // Another name asked for a folder that has one.
+  std::optional<std::string> rename_to;
 };
+
+void WriteIdentity(const std::filesystem::path& shop, const TillIdentity& till) {
+  ReplacingFile file(shop / std::string(kTillFile.name));
+  file.Write(EncodeTillIdentity(till));
+  file.Commit();
+}
 
 FolderIdentity IdentityOf(const std::filesystem::path& shop, int folder,
                           const std::optional<std::string>& name) {
@@ -85,17 +93,27 @@ FolderIdentity IdentityOf(const std::filesystem::path& shop, int folder,
       throw ToolError(std::string(kTillFile.name) +
                       " is damaged; put it back from a backup of this folder");
     }
-    if (name && *name != till->name) {
-      throw UsageError("this folder is the till \"" + till->name + "\" and keeps that name");
-    }
-    return {*till, false};
+    if (name && *name != till->name) return {*till, false, name};
+    return {*till, false, std::nullopt};
   }
   if (!name) throw UsageError("the first sync of a folder names its till: --till NAME");
   const TillIdentity till = NewTillIdentity(*name);
-  ReplacingFile file(shop / std::string(kTillFile.name));
-  file.Write(EncodeTillIdentity(till));
-  file.Commit();
-  return {till, true};
+  WriteIdentity(shop, till);
+  return {till, true, std::nullopt};
+}
+
+// A till may take another name until the database has it under its first
+// (a first sync that never reached the server, or whose name was refused):
+// after that the name is what the head office knows it by.
+void Rename(const std::filesystem::path& shop, const std::string& connection,
+            FolderIdentity& identity) {
+  PgConnection database(connection);
+  EnsureSchema(database);
+  if (TillIsKnown(database, identity.till.id)) {
+    throw UsageError("this folder is the till \"" + identity.till.name + "\" and keeps that name");
+  }
+  identity.till.name = *identity.rename_to;
+  WriteIdentity(shop, identity.till);
 }
 
 }  // namespace
@@ -107,7 +125,8 @@ int RunSync(std::span<const std::string_view> arguments, std::ostream& out, std:
     if (const auto cut_off = CutOffRestore(shop)) throw ToolError(*cut_off);
     const FileHandle folder = OpenFolder(shop, true);
     RequireSalesFile(folder.get());
-    const FolderIdentity identity = IdentityOf(shop, folder.get(), read.till);
+    FolderIdentity identity = IdentityOf(shop, folder.get(), read.till);
+    if (identity.rename_to) Rename(shop, read.database, identity);
     try {
       if (read.watch) return WatchSales(read.database, identity.till, shop, folder.get(), out, err);
       PgConnection database(read.database);

@@ -77,6 +77,10 @@ void ClaimTill(PgConnection& database, const TillIdentity& till) {
   }
 }
 
+bool TillIsKnown(PgConnection& database, const std::string& till_id) {
+  return !database.Execute("SELECT 1 FROM tillbok.tills WHERE till_id = $1", {till_id}).empty();
+}
+
 SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
                      const SalesSnapshot& snapshot) {
   SyncCounts counts;

@@ -19,6 +19,9 @@ class TillClaimRefused : public DatabaseError {
 // its own identifier. Throws TillClaimRefused, or DatabaseError.
 void ClaimTill(PgConnection& database, const TillIdentity& till);
 
+// True when the database lists a till of this identifier.
+bool TillIsKnown(PgConnection& database, const std::string& till_id);
+
 // What one sync did.
 struct SyncCounts {
   int added = 0;      // sales the database did not have

@@ -393,7 +393,16 @@ TEST_F(HeadOffice, ATillNameIsOneFoldersOnly) {
   EXPECT_FALSE(fs::exists(other / kTillFile.name)) << "the name refused is not kept";
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "8");
 
+  // A first sync that never reached the server keeps its name only until
+  // one does.
+  const CommandResult away = Sync({"host=/nonexistent-folder", "--till", "Bcak"}, other);
+  EXPECT_EQ(away.status, 1);
+  EXPECT_NE(away.err.find("cannot connect"), std::string::npos) << away.err;
+  EXPECT_EQ(IdentityIn(other).name, "Bcak");
+  const std::string id = IdentityIn(other).id;
   ASSERT_EQ(Sync({connection, "--till", "Back"}, other).status, 0);
+  EXPECT_EQ(IdentityIn(other).name, "Back");
+  EXPECT_EQ(IdentityIn(other).id, id);
   const CommandResult renamed = Sync({connection, "--till", "Front"}, other);
   EXPECT_EQ(renamed.status, 2);
   EXPECT_NE(renamed.err.find("this folder is the till \"Back\" and keeps that name"),
