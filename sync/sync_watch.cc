@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "owner/file_access.h"
+#include "owner/restore_marker.h"
 #include "platform/file_watch.h"
 #include "program/sales_record.h"
 #include "sync/pg_connection.h"
@@ -110,6 +111,9 @@ int WatchSales(const std::string& connection, const TillIdentity& till,
           EnsureSchema(*database);
           ClaimTill(*database, till);
         }
+        // A restore cut off leaves files of two times: nothing is sent
+        // until it is finished or undone.
+        if (const auto cut_off = CutOffRestore(shop)) throw ToolError(*cut_off);
         const SyncCounts counts = SyncOnce(*database, till, folder, err);
         if (!told || counts.added + counts.changed + counts.missing > 0) {
           TellCounts(out, till, counts);
