@@ -86,6 +86,8 @@ bool PgConnection::lost() const {
 void PgConnection::Fail(std::string_view what, const pg_result* result) {
   std::string message = result != nullptr ? PQresultErrorMessage(result) : "";
   if (message.empty()) message = PQerrorMessage(connection_);
+  // A server gone is no refusal of what was sent.
+  if (lost()) what = "the connection to the database was lost";
   throw DatabaseError(std::string(what) + ": " + OneLine(message));
 }
 
@@ -148,8 +150,10 @@ void PgConnection::CopyIn(const std::string& copy_statement, std::string_view da
     PQclear(end);
   }
   if (failed) {
-    throw DatabaseError("the database refused the sales: " +
-                        (message.empty() ? OneLine(PQerrorMessage(connection_)) : message));
+    if (message.empty()) message = OneLine(PQerrorMessage(connection_));
+    throw DatabaseError((lost() ? "the connection to the database was lost: "
+                                : "the database refused the sales: ") +
+                        message);
   }
 }
 

@@ -484,7 +484,8 @@ TEST_F(HeadOffice, AServerStoppedDuringASyncIsToldAndLeavesNoSale) {
   EXPECT_EQ(sync.Wait(), 1);
   EXPECT_EQ(sync.out(), "");
   EXPECT_TRUE(sync.err().starts_with("tillbok sync: ")) << sync.err();
-  EXPECT_NE(sync.err().find("server"), std::string::npos) << sync.err();
+  EXPECT_TRUE(sync.err().starts_with("tillbok sync: the connection to the database was lost: "))
+      << sync.err();
   server_.Start();
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "0");
   const CommandResult again = Sync({connection}, shop_);
