@@ -18,10 +18,13 @@ struct Result {
 // libpq's messages end in a line end and may run over several lines.
 std::string OneLine(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
+  std::string line;
+  for (const char c : text) {
+    const bool blank = c == '\n' || c == '\t' || c == ' ';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : c;
   }
-  return text;
+  return line;
 }
 
 // The server's notices ("relation already exists, skipping") are of no use
