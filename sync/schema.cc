@@ -94,27 +94,26 @@ CREATE VIEW tillbok.till_day_figures AS
          count(*) AS sales,
          min(sale_number) AS first_sale,
          max(sale_number) AS last_sale,
-         (coalesce(sum(subtotal_cents) FILTER (WHERE NOT tax_exempt), 0) / 100.0)::numeric(16, 2) AS taxable,
-         (coalesce(sum(subtotal_cents) FILTER (WHERE tax_exempt), 0) / 100.0)::numeric(16, 2) AS exempt,
+         (coalesce(sum(subtotal_cents) FILTER (WHERE NOT tax_exempt), 0) / 100.0)::numeric(16, 2)
+           AS taxable,
+         (coalesce(sum(subtotal_cents) FILTER (WHERE tax_exempt), 0) / 100.0)::numeric(16, 2)
+           AS exempt,
          (sum(sales_tax_cents) / 100.0)::numeric(16, 2) AS tax,
          (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total,
-         (coalesce(sum(grand_total_cents) FILTER (WHERE cash), 0) / 100.0)::numeric(16, 2) AS cash,
-         (coalesce(sum(grand_total_cents) FILTER (WHERE NOT cash), 0) / 100.0)::numeric(16, 2) AS card
+         (coalesce(sum(grand_total_cents) FILTER (WHERE cash), 0) / 100.0)::numeric(16, 2)
+           AS cash,
+         (coalesce(sum(grand_total_cents) FILTER (WHERE NOT cash), 0) / 100.0)::numeric(16, 2)
+           AS card
   FROM tillbok.counted_sales
   GROUP BY till, till_id, sale_date;
 
+-- The whole shop: the tills' figures added, so the two never disagree.
 CREATE VIEW tillbok.shop_day_figures AS
-  SELECT sale_date AS day,
-         count(*) AS sales,
-         count(DISTINCT till_id) AS tills,
-         (coalesce(sum(subtotal_cents) FILTER (WHERE NOT tax_exempt), 0) / 100.0)::numeric(16, 2) AS taxable,
-         (coalesce(sum(subtotal_cents) FILTER (WHERE tax_exempt), 0) / 100.0)::numeric(16, 2) AS exempt,
-         (sum(sales_tax_cents) / 100.0)::numeric(16, 2) AS tax,
-         (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total,
-         (coalesce(sum(grand_total_cents) FILTER (WHERE cash), 0) / 100.0)::numeric(16, 2) AS cash,
-         (coalesce(sum(grand_total_cents) FILTER (WHERE NOT cash), 0) / 100.0)::numeric(16, 2) AS card
-  FROM tillbok.counted_sales
-  GROUP BY sale_date;
+  SELECT day, sum(sales) AS sales, count(*) AS tills, sum(taxable) AS taxable,
+         sum(exempt) AS exempt, sum(tax) AS tax, sum(total) AS total, sum(cash) AS cash,
+         sum(card) AS card
+  FROM tillbok.till_day_figures
+  GROUP BY day;
 
 -- The card total of each card type, capitals and blanks folded.
 CREATE VIEW tillbok.till_day_card_types AS
@@ -124,10 +123,9 @@ CREATE VIEW tillbok.till_day_card_types AS
   GROUP BY till, till_id, sale_date, card_type_folded;
 
 CREATE VIEW tillbok.shop_day_card_types AS
-  SELECT sale_date AS day, card_type_folded AS card_type,
-         (sum(grand_total_cents) / 100.0)::numeric(16, 2) AS total
-  FROM tillbok.counted_sales WHERE NOT cash
-  GROUP BY sale_date, card_type_folded;
+  SELECT day, card_type, sum(total) AS total
+  FROM tillbok.till_day_card_types
+  GROUP BY day, card_type;
 )sql";
 
 // The steps from version n - 1 to n, at n - 1.

@@ -374,6 +374,14 @@ TEST_F(HeadOffice, TheDayViewsAddUpAsTheDayReportDoes) {
     std::map<std::string, std::string> want_types;
     for (const auto& [type, cents] : figures.card_types) want_types[type] = text(cents);
     EXPECT_EQ(card_types, want_types);
+    std::map<std::string, std::string> shop_types;
+    for (const auto& row : Query("SELECT card_type, total FROM tillbok.shop_day_card_types "
+                                 "WHERE day = '" +
+                                 date + "'")) {
+      shop_types[row.at(0).value()] = row.at(1).value();
+    }
+    for (const auto& [type, cents] : figures.card_types) want_types[type] = text(2 * cents);
+    EXPECT_EQ(shop_types, want_types);
   }
 }
 
