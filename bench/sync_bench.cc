@@ -235,8 +235,10 @@ Phases MeasurePhases(PostgresServer& server, const std::string& database, const 
     phases.snapshot.push_back(SecondsOf([&] { snapshot = ReadSalesSnapshot(folder.get()); }));
     std::vector<SaleRow> rows;
     phases.decode.push_back(SecondsOf([&] {
+      RecordDigester digester(till.key);
       for (int number = 1; number <= snapshot.records(); ++number) {
-        rows.push_back(DecodeSaleRow(number, snapshot.Record(number), till.key));
+        const std::string_view record = snapshot.Record(number);
+        rows.push_back(DecodeSaleRow(number, record, digester.Of(record)));
       }
     }));
     std::string text;

@@ -130,15 +130,35 @@ void PgConnection::ExecuteScript(const std::string& sql) {
 }
 
 void PgConnection::CopyIn(const std::string& copy_statement, std::string_view data) {
+  // In pieces, so that libpq's buffer stays small.
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::size_t at = 0;
+  CopyIn(copy_statement, [&](std::string& piece) {
+    piece.assign(data.substr(at, kPiece));
+    at += piece.size();
+    return at < data.size();
+  });
+}
+
+void PgConnection::CopyIn(const std::string& copy_statement,
+                          const std::function<bool(std::string&)>& next) {
   {
     const Result start{PQexec(connection_, copy_statement.c_str())};
     if (PQresultStatus(start.result) != PGRES_COPY_IN) Fail("the database refused", start.result);
   }
-  // In pieces, so that libpq's buffer stays small.
-  constexpr std::size_t kPiece = 256 * 1024;
-  for (std::size_t at = 0; at < data.size(); at += kPiece) {
-    const std::string_view piece = data.substr(at, kPiece);
-    if (PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) != 1) {
+  std::string piece;
+  for (bool more = true; more;) {
+    piece.clear();
+    try {
+      more = next(piece);
+    } catch (...) {
+      // The COPY is given up, so that the connection can roll back.
+      PQputCopyEnd(connection_, "the sync gave up");
+      while (PGresult* end = PQgetResult(connection_)) PQclear(end);
+      throw;
+    }
+    if (!piece.empty() &&
+        PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) != 1) {
       Fail("sending the sales failed");
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,10 @@ class PgConnection {
   void ExecuteScript(const std::string& sql);
   // COPY ... FROM STDIN with `data` in COPY's text format.
   void CopyIn(const std::string& copy_statement, std::string_view data);
+  // The same with the data made a piece at a time while the server takes
+  // the pieces before: `next` fills its (empty) string with the next piece
+  // and says whether more follow.
+  void CopyIn(const std::string& copy_statement, const std::function<bool(std::string&)>& next);
 
   bool lost() const;
 

@@ -1,7 +1,8 @@
 #include "sync/sale_row.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 
 #include <cmath>
 #include <cstdint>
@@ -22,10 +23,21 @@ namespace {
 // 437 glyph in UTF-8. A NUL within the text is drawn as a blank, so none
 // reaches PostgreSQL, whose texts cannot hold one.
 std::string Utf8Text(std::string_view stored) {
+  const std::string_view unpadded = Unpadded(stored);
   std::string text;
-  for (const char c : Unpadded(stored)) text += Cp437Utf8(static_cast<std::uint8_t>(c));
+  text.reserve(unpadded.size());
+  for (const char c : unpadded) {
+    // Printable ASCII is its own glyph; only the rest need the table.
+    if (c >= 0x20 && c < 0x7F) {
+      text += c;
+    } else {
+      text += Cp437Utf8(static_cast<std::uint8_t>(c));
+    }
+  }
   return text;
 }
+
+[[noreturn]] void NoHmac() { throw std::runtime_error("HMAC-SHA-256 is not available"); }
 
 std::string TextOf(std::string_view record, Field field) {
   return Utf8Text(FieldOf(record, field));
@@ -33,20 +45,44 @@ std::string TextOf(std::string_view record, Field field) {
 
 }  // namespace
 
-RecordDigest DigestOf(const DigestKey& key, std::string_view record) {
+RecordDigester::RecordDigester(const DigestKey& key)
+    : mac_(EVP_MAC_fetch(nullptr, "HMAC", nullptr)),
+      context_(mac_ != nullptr ? EVP_MAC_CTX_new(mac_) : nullptr) {
+  char sha256[] = "SHA256";
+  const OSSL_PARAM parameters[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256, 0),
+      OSSL_PARAM_construct_end()};
+  if (context_ == nullptr || EVP_MAC_init(context_, key.data(), key.size(), parameters) != 1) {
+    EVP_MAC_CTX_free(context_);
+    EVP_MAC_free(mac_);
+    NoHmac();
+  }
+}
+
+RecordDigester::~RecordDigester() {
+  EVP_MAC_CTX_free(context_);
+  EVP_MAC_free(mac_);
+}
+
+RecordDigest RecordDigester::Of(std::string_view record) {
   RecordDigest digest;
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(record.data()), record.size(), digest.data(),
-           &length) == nullptr ||
+  std::size_t length = 0;
+  // Without a key, init starts again with the key set up before.
+  if (EVP_MAC_init(context_, nullptr, 0, nullptr) != 1 ||
+      EVP_MAC_update(context_, reinterpret_cast<const unsigned char*>(record.data()),
+                     record.size()) != 1 ||
+      EVP_MAC_final(context_, digest.data(), &length, digest.size()) != 1 ||
       length != digest.size()) {
-    // Only a library without SHA-256 fails here.
-    throw std::runtime_error("HMAC-SHA-256 is not available");
+    NoHmac();
   }
   return digest;
 }
 
-SaleRow DecodeSaleRow(int number, std::string_view record, const DigestKey& key) {
+RecordDigest DigestOf(const DigestKey& key, std::string_view record) {
+  return RecordDigester(key).Of(record);
+}
+
+SaleRow DecodeSaleRow(int number, std::string_view record, const RecordDigest& digest) {
   // DecodeSale checks the record's length for the rest.
   const SalesRecord sale = DecodeSale(record);
   SaleRow row;
@@ -76,7 +112,7 @@ SaleRow DecodeSaleRow(int number, std::string_view record, const DigestKey& key)
     }
   }
   row.tax_exempt = row.amounts[kSalesTaxAmount] == 0;
-  row.digest = DigestOf(key, record);
+  row.digest = digest;
   return row;
 }
 

@@ -10,6 +10,10 @@
 #include "owner/sales_scan.h"
 #include "program/sales_record.h"
 
+// OpenSSL's, from <openssl/types.h>.
+struct evp_mac_st;
+struct evp_mac_ctx_st;
+
 namespace tillbok {
 
 // A keyed digest of a stored record (HMAC-SHA-256). The key is the till's
@@ -17,6 +21,25 @@ namespace tillbok {
 // the full card number, expiry and licence, tells nothing of them.
 using RecordDigest = std::array<unsigned char, 32>;
 using DigestKey = std::array<unsigned char, 32>;
+
+// The digests of many records under one key, with the library's HMAC set up
+// once rather than for every record. Throws std::runtime_error when the
+// library has no HMAC-SHA-256.
+class RecordDigester {
+ public:
+  explicit RecordDigester(const DigestKey& key);
+  ~RecordDigester();
+  RecordDigester(const RecordDigester&) = delete;
+  RecordDigester& operator=(const RecordDigester&) = delete;
+
+  RecordDigest Of(std::string_view record);
+
+ private:
+  ::evp_mac_st* mac_;
+  ::evp_mac_ctx_st* context_;
+};
+
+// One record's digest.
 RecordDigest DigestOf(const DigestKey& key, std::string_view record);
 
 // A stored sale as the head office's database holds it. Texts are in UTF-8
@@ -52,7 +75,8 @@ struct SaleRow {
   RecordDigest digest{};
 };
 
-// The row of stored record `number` (647 bytes, not a free record).
-SaleRow DecodeSaleRow(int number, std::string_view record, const DigestKey& key);
+// The row of stored record `number` (647 bytes, not a free record), whose
+// digest (RecordDigester::Of, DigestOf) is `digest`.
+SaleRow DecodeSaleRow(int number, std::string_view record, const RecordDigest& digest);
 
 }  // namespace tillbok

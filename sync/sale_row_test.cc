@@ -175,14 +175,15 @@ TEST(SaleRowTest, EachFieldAsTheHeadOfficeReadsIt) {
     SaleRow want = CashRow();
     c.change(sale, want);
     const std::string record = EncodeSale(sale);
-    const SaleRow row = DecodeSaleRow(7, record, key);
+    const RecordDigest digest = DigestOf(key, record);
+    const SaleRow row = DecodeSaleRow(7, record, digest);
     ExpectRow(row, want, c.what);
-    EXPECT_EQ(row.digest, DigestOf(key, record)) << c.what;
+    EXPECT_EQ(row.digest, digest) << c.what;
   }
 }
 
 TEST(SaleRowTest, RefusesARecordOfTheWrongLength) {
-  EXPECT_THROW(DecodeSaleRow(1, std::string(646, ' '), CountingKey()), std::invalid_argument);
+  EXPECT_THROW(DecodeSaleRow(1, std::string(646, ' '), RecordDigest{}), std::invalid_argument);
 }
 
 TEST(RecordDigestTest, IsHmacSha256OfTheWholeRecord) {
@@ -191,6 +192,14 @@ TEST(RecordDigestTest, IsHmacSha256OfTheWholeRecord) {
   // openssl dgst -sha256 -mac HMAC -macopt hexkey:000102...1f of these 647 bytes.
   EXPECT_EQ(Hex(DigestOf(CountingKey(), record)),
             "7027f96e971e19b786574e47badd72dacc0646cf8343d1c374948b005ea664e8");
+  // One digester over many records starts afresh for each.
+  RecordDigester digester(CountingKey());
+  const std::string other = EncodeSale(CashSale());
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Hex(digester.Of(record)),
+              "7027f96e971e19b786574e47badd72dacc0646cf8343d1c374948b005ea664e8");
+    EXPECT_EQ(digester.Of(other), DigestOf(CountingKey(), other));
+  }
 }
 
 TEST(RecordDigestTest, ChangesWithAnyByteOfTheRecordAndOfTheKey) {

@@ -45,6 +45,10 @@ std::string SetFromIncoming() {
   return "(" + names + ") = (" + values + ")";
 }
 
+// Rows are sent in pieces of about this size, each made while the server
+// takes the one before.
+constexpr std::size_t kCopyPiece = 128 * 1024;
+
 // What the database holds of a sale.
 struct HeldSale {
   std::string digest;
@@ -99,25 +103,29 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       held.emplace(std::stoi(row.at(0).value()), HeldSale{row.at(1).value(), row.at(2) == "t"});
     }
 
-    std::string added;
-    std::string changed;
+    // Which sales to send, by their digests alone; each is decoded only as
+    // it is sent.
+    RecordDigester digester(till.key);
+    std::vector<int> added;
+    std::vector<int> changed;
+    std::vector<RecordDigest> digests(static_cast<std::size_t>(snapshot.records()) + 1);
     std::vector<bool> in_folder(kHighestSale + 1, false);
     for (int number = 1; number <= snapshot.records(); ++number) {
       const std::string_view record = snapshot.Record(number);
       if (IsFreeRecordBytes(record)) continue;
       in_folder[static_cast<std::size_t>(number)] = true;
-      const SaleRow row = DecodeSaleRow(number, record, till.key);
+      const RecordDigest& digest = digests[static_cast<std::size_t>(number)] = digester.Of(record);
       const auto found = held.find(number);
       if (found == held.end()) {
-        AppendSaleCopyLine(added, till.id, row);
-        ++counts.added;
-      } else if (found->second.digest != HexOf(row.digest) || found->second.missing) {
-        AppendSaleCopyLine(changed, till.id, row);
-        ++counts.changed;
+        added.push_back(number);
+      } else if (found->second.digest != HexOf(digest) || found->second.missing) {
+        changed.push_back(number);
       } else {
         ++counts.unchanged;
       }
     }
+    counts.added = static_cast<int>(added.size());
+    counts.changed = static_cast<int>(changed.size());
     std::string gone;
     for (const auto& [number, sale] : held) {
       if (sale.missing || in_folder[static_cast<std::size_t>(number)]) continue;
@@ -126,14 +134,26 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       ++counts.missing;
     }
 
+    // The rows of `numbers`, a piece at a time.
+    const auto rows_of = [&](const std::vector<int>& numbers) {
+      return [&, at = std::size_t{0}](std::string& piece) mutable {
+        for (; at < numbers.size() && piece.size() < kCopyPiece; ++at) {
+          const int number = numbers[at];
+          AppendSaleCopyLine(piece, till.id,
+                             DecodeSaleRow(number, snapshot.Record(number),
+                                           digests[static_cast<std::size_t>(number)]));
+        }
+        return at < numbers.size();
+      };
+    };
     const std::string columns(kSentColumns);
     if (!added.empty()) {
-      database.CopyIn("COPY tillbok.sales (" + columns + ") FROM STDIN", added);
+      database.CopyIn("COPY tillbok.sales (" + columns + ") FROM STDIN", rows_of(added));
     }
     if (!changed.empty()) {
       database.ExecuteScript("CREATE TEMPORARY TABLE tillbok_incoming ON COMMIT DROP AS SELECT " +
                              columns + " FROM tillbok.sales WITH NO DATA");
-      database.CopyIn("COPY tillbok_incoming (" + columns + ") FROM STDIN", changed);
+      database.CopyIn("COPY tillbok_incoming (" + columns + ") FROM STDIN", rows_of(changed));
       // What the rows held is kept before they change.
       database.ExecuteScript(
           "INSERT INTO tillbok.replaced_sales SELECT s.*, now() FROM tillbok.sales s "

@@ -245,11 +245,9 @@ TEST_F(HeadOffice, SendsEverySaleAsStoredOnceAndNothingAgain) {
   ASSERT_EQ(rows.size(), 9u);
   for (const auto& [number, row] : rows) {
     SCOPED_TRACE("sale " + std::to_string(number));
-    ExpectRowIs(row, DecodeSaleRow(number,
-                                   std::string_view(sales).substr(
-                                       static_cast<std::size_t>(number - 1) * kSalesRecordLength,
-                                       kSalesRecordLength),
-                                   till.key));
+    const std::string_view record = std::string_view(sales).substr(
+        static_cast<std::size_t>(number - 1) * kSalesRecordLength, kSalesRecordLength);
+    ExpectRowIs(row, DecodeSaleRow(number, record, DigestOf(till.key, record)));
   }
   // Neither the expiry nor the licence nor a whole card number is there.
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales s WHERE s::text LIKE '%LICENCE-SECRET%' "
@@ -298,7 +296,7 @@ TEST_F(HeadOffice, AnAlteredSaleIsUpdatedAndOneNoLongerStoredIsMarked) {
 
   // What sale 2 held before is kept.
   EXPECT_EQ(Query("SELECT customer_name FROM tillbok.replaced_sales"),
-            (Rows{{DecodeSaleRow(2, EncodeSale(DayShopSale(2)), DigestKey{}).customer_name}}));
+            (Rows{{DecodeSaleRow(2, EncodeSale(DayShopSale(2)), RecordDigest{}).customer_name}}));
 
   // Back again, it is no longer missing.
   WriteBytes(shop_ / kSalesFile.name,
@@ -316,9 +314,10 @@ TEST_F(HeadOffice, AnAlteredSaleIsUpdatedAndOneNoLongerStoredIsMarked) {
   ASSERT_EQ(Sync({connection}, shop_).status, 0);
   EXPECT_EQ(SalesOf(shop_, "customer_name, missing_since IS NULL").at(8),
             (std::vector<std::optional<std::string>>{"New eighth", "t"}));
-  EXPECT_EQ(Query("SELECT customer_name, missing_since IS NOT NULL FROM tillbok.replaced_sales "
-                  "WHERE sale_number = 8"),
-            (Rows{{DecodeSaleRow(8, EncodeSale(DayShopSale(8)), DigestKey{}).customer_name, "t"}}));
+  EXPECT_EQ(
+      Query("SELECT customer_name, missing_since IS NOT NULL FROM tillbok.replaced_sales "
+            "WHERE sale_number = 8"),
+      (Rows{{DecodeSaleRow(8, EncodeSale(DayShopSale(8)), RecordDigest{}).customer_name, "t"}}));
 }
 
 TEST_F(HeadOffice, TheDayViewsAddUpAsTheDayReportDoes) {
