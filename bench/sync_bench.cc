@@ -58,6 +58,7 @@
 #include "tests/postgres_server.h"
 #include "tests/program_fixture.h"
 #include "tests/sale_fixture.h"
+#include "tests/sync_fixture.h"
 #include "tests/temp_dir.h"
 
 extern char** environ;
@@ -69,19 +70,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWatchedSales = kHighestSale - 50;
-
-// `count` card sales of one item, on days spread over December 2026, as the
-// sync's own tests make them.
-std::string ManySales(int count) {
-  std::string sales;
-  for (int number = 1; number <= count; ++number) {
-    const std::string date =
-        "12-" + std::string(number % 28 < 9 ? "0" : "") + std::to_string(number % 28 + 1) + "-2026";
-    sales += EncodeSale(
-        StoredSale("Customer " + std::to_string(number), number * 0.995, date, number % 7 == 0));
-  }
-  return sales;
-}
 
 // Runs `arguments` (the program by its full path) in `folder`, its output
 // thrown away. Exits the measurement when it does not end with status 0:

@@ -32,6 +32,7 @@
 #include "tests/postgres_server.h"
 #include "tests/program_fixture.h"
 #include "tests/sale_fixture.h"
+#include "tests/sync_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -47,95 +48,6 @@ CommandResult Sync(const std::vector<std::string>& words, const fs::path& shop) 
   std::ostringstream err;
   const int status = RunSync(arguments, out, err, shop);
   return {status, out.str(), err.str()};
-}
-
-// A sync program running in its own process, its output going to files.
-class SyncProcess {
- public:
-  // The sync program, or `program` (such as the register, with "sync" first).
-  SyncProcess(const std::vector<std::string>& words, const fs::path& shop,
-              const std::string& program = TILLBOK_SYNC_BINARY)
-      : out_(shop.parent_path() / (shop.filename().string() + ".out")),
-        err_(shop.parent_path() / (shop.filename().string() + ".err")) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-          ::chdir(shop.c_str()) != 0) {
-        ::_exit(127);
-      }
-      std::vector<std::string> texts{program};
-      texts.insert(texts.end(), words.begin(), words.end());
-      std::vector<char*> argv;
-      for (std::string& text : texts) argv.push_back(text.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-  ~SyncProcess() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-
-  void Signal(int signal) { ::kill(pid_, signal); }
-  // The exit status, or 128 + the signal that ended it.
-  int Wait() {
-    if (!status_) {
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return *status_;
-  }
-  std::string out() const { return ReadBytes(out_); }
-  std::string err() const { return ReadBytes(err_); }
-
- private:
-  fs::path out_;
-  fs::path err_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Waits up to 20 s for `done`: for what another process does in its time.
-bool Eventually(const std::function<bool()>& done) {
-  const auto give_up = steady_clock::now() + seconds(20);
-  while (!done()) {
-    if (steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
-}
-
-TillIdentity IdentityIn(const fs::path& shop) {
-  return DecodeTillIdentity(ReadBytes(shop / kTillFile.name)).value();
-}
-
-// `count` card sales of one item, on days spread over December 2026.
-std::string ManySales(int count) {
-  std::string sales;
-  for (int number = 1; number <= count; ++number) {
-    const std::string date =
-        "12-" + std::string(number % 28 < 9 ? "0" : "") + std::to_string(number % 28 + 1) + "-2026";
-    sales += EncodeSale(
-        StoredSale("Customer " + std::to_string(number), number * 0.995, date, number % 7 == 0));
-  }
-  return sales;
-}
-
-// Rewrites sale `number` of the folder through the register's own record
-// file, as a save or an alteration does.
-void StoreSale(const fs::path& shop, int number, const SalesRecord& sale) {
-  ScriptedDevice device(OneLateKey());
-  Program program(device, shop);
-  RecordFile file(program.console, kSalesFile);
-  file.SetBuffer(EncodeSale(sale));
-  file.WriteRecord(number);
 }
 
 class HeadOffice : public ::testing::Test {
@@ -424,8 +336,8 @@ TEST_F(HeadOffice, TwoTillsSyncSideBySide) {
   fs::create_directory(other);
   WriteBytes(shop_ / kSalesFile.name, ManySales(3000));
   WriteBytes(other / kSalesFile.name, ManySales(2000));
-  SyncProcess front({connection, "--till", "Front"}, shop_);
-  SyncProcess back({connection, "--till", "Back"}, other);
+  SyncProcess front(TILLBOK_SYNC_BINARY, {connection, "--till", "Front"}, shop_);
+  SyncProcess back(TILLBOK_SYNC_BINARY, {connection, "--till", "Back"}, other);
   EXPECT_EQ(front.Wait(), 0) << front.err();
   EXPECT_EQ(back.Wait(), 0) << back.err();
   EXPECT_EQ(
@@ -444,7 +356,7 @@ TEST_F(HeadOffice, ASyncKilledAnywhereLeavesAllOrNothingAndTheNextCompletesIt) {
   // How long a whole first sync takes here, so that the kills fall within one.
   const auto start = steady_clock::now();
   {
-    SyncProcess whole({connection, "--till", "Front"}, shop_);
+    SyncProcess whole(TILLBOK_SYNC_BINARY, {connection, "--till", "Front"}, shop_);
     ASSERT_EQ(whole.Wait(), 0) << whole.err();
   }
   const auto length = duration_cast<microseconds>(steady_clock::now() - start);
@@ -454,7 +366,7 @@ TEST_F(HeadOffice, ASyncKilledAnywhereLeavesAllOrNothingAndTheNextCompletesIt) {
   int cut = 0;
   for (int round = 0; round < 25; ++round) {
     Query("DELETE FROM tillbok.sales WHERE till_id = '" + till + "'");
-    SyncProcess sync({connection}, shop_);
+    SyncProcess sync(TILLBOK_SYNC_BINARY, {connection}, shop_);
     std::this_thread::sleep_for(microseconds(moment(random)));
     sync.Signal(SIGKILL);
     if (sync.Wait() == 128 + SIGKILL) ++cut;
@@ -481,7 +393,7 @@ TEST_F(HeadOffice, AServerStoppedDuringASyncIsToldAndLeavesNoSale) {
   // transaction until the server stops.
   PgConnection holder(connection);
   holder.ExecuteScript("BEGIN; LOCK TABLE tillbok.sales IN SHARE MODE");
-  SyncProcess sync({connection}, shop_);
+  SyncProcess sync(TILLBOK_SYNC_BINARY, {connection}, shop_);
   ASSERT_TRUE(Eventually([&] {
     return Count(
                "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
@@ -503,7 +415,7 @@ TEST_F(HeadOffice, AServerStoppedDuringASyncIsToldAndLeavesNoSale) {
 TEST_F(HeadOffice, TheWatchSendsEachSaveUntilStopped) {
   const std::string connection = server_.ConnectionString("head_office");
   WriteDayShop(shop_);
-  SyncProcess watch({connection, "--till", "Front", "--watch"}, shop_);
+  SyncProcess watch(TILLBOK_SYNC_BINARY, {connection, "--till", "Front", "--watch"}, shop_);
   ASSERT_TRUE(Eventually([&] { return watch.out().find("8 new") != std::string::npos; }))
       << watch.err();
   const auto row = [&](int number) {
@@ -570,12 +482,12 @@ TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
 // does.
 TEST_F(HeadOffice, TheRegistersSyncWordRunsTheSyncProgram) {
   WriteDayShop(shop_);
-  SyncProcess sync({"sync", server_.ConnectionString("head_office"), "--till", "Front"}, shop_,
-                   TILLBOK_PROGRAM);
+  SyncProcess sync(TILLBOK_PROGRAM,
+                   {"sync", server_.ConnectionString("head_office"), "--till", "Front"}, shop_);
   EXPECT_EQ(sync.Wait(), 0) << sync.err();
   EXPECT_EQ(sync.out(),
             "tillbok sync: till \"Front\": 8 new, 0 changed, 0 unchanged, 0 marked missing\n");
-  SyncProcess wrong({"sync", "--tell"}, shop_, TILLBOK_PROGRAM);
+  SyncProcess wrong(TILLBOK_PROGRAM, {"sync", "--tell"}, shop_);
   EXPECT_EQ(wrong.Wait(), 2);
   EXPECT_EQ(wrong.err(),
             "tillbok sync: no option \"--tell\" (usage: tillbok sync [DATABASE] [--till NAME] "

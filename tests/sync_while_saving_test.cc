@@ -34,6 +34,7 @@
 #include "tests/postgres_server.h"
 #include "tests/sale_fixture.h"
 #include "tests/shop_scenario.h"
+#include "tests/sync_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -116,58 +117,6 @@ std::string MixedVersions(const DatabaseRows::value_type& row) {
   return "";
 }
 
-// A sync program in a process of its own, its output in files of its own.
-class SyncChild {
- public:
-  SyncChild(const std::vector<std::string>& words, const fs::path& shop, const fs::path& output)
-      : out_(output.string() + ".out"), err_(output.string() + ".err") {
-    std::vector<std::string> texts{TILLBOK_SYNC_BINARY};
-    texts.insert(texts.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-          ::chdir(shop.c_str()) != 0) {
-        ::_exit(127);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-  ~SyncChild() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  SyncChild(const SyncChild&) = delete;
-  SyncChild& operator=(const SyncChild&) = delete;
-
-  void Signal(int signal) { ::kill(pid_, signal); }
-  // The exit status, or 128 + the signal that ended it.
-  int Wait() {
-    if (!status_) {
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return *status_;
-  }
-  std::string out() const { return ReadBytes(out_); }
-  std::string err() const { return ReadBytes(err_); }
-
- private:
-  fs::path out_;
-  fs::path err_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
 // The lines of a sync's notes other than a torn record's: a save caught
 // between its bytes and the file's size is a torn last record to a sync,
 // told and left for the next one.
@@ -180,16 +129,6 @@ std::vector<std::string> UnexpectedNotes(const std::string& err) {
     }
   }
   return unexpected;
-}
-
-// Waits up to 20 s for `done`: for what another process does in its time.
-bool Eventually(const std::function<bool()>& done) {
-  const auto give_up = steady_clock::now() + seconds(20);
-  while (!done()) {
-    if (steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
 }
 
 // Runs `work` over and over on a thread of its own until stopped.
@@ -262,10 +201,10 @@ TEST_F(SyncWhileSaving, NoRowIsEverHalfOfOneVersionAndTheLastSyncFindsTheFolderS
     }
   };
 
-  SyncChild watch({database_, "--watch"}, dir(), outputs_.path() / "watch");
+  SyncProcess watch(TILLBOK_SYNC_BINARY, {database_, "--watch"}, dir(), outputs_.path() / "watch");
   int one_shot_syncs = 0;
   std::optional<Repeating> syncing(std::in_place, [&] {
-    SyncChild once({database_}, dir(), outputs_.path() / "once");
+    SyncProcess once(TILLBOK_SYNC_BINARY, {database_}, dir(), outputs_.path() / "once");
     const int status = once.Wait();
     ++one_shot_syncs;
     for (const std::string& line : UnexpectedNotes(once.err())) {
