@@ -17,7 +17,7 @@
 // Where the first sync's time goes, measured in this process on the same
 // folder and server: the snapshot of SALES.REC, the rows decoded (digest
 // included), their COPY text, and that text's COPY into tillbok.sales and
-// into a table of the same columns and keys but no foreign key to the tills.
+// into a table of the same columns with no key or index.
 //
 // The watch: a watch started on 9,949 of the sales, then 50 new sales saved
 // one after another through the register's RecordFile::WriteRecord; each
@@ -207,7 +207,7 @@ struct Phases {
   std::vector<double> decode;
   std::vector<double> copy_text;
   std::vector<double> copy;
-  std::vector<double> copy_no_foreign_key;
+  std::vector<double> copy_bare;
 };
 
 Phases MeasurePhases(PostgresServer& server, const std::string& database, const fs::path& shop,
@@ -215,7 +215,7 @@ Phases MeasurePhases(PostgresServer& server, const std::string& database, const 
   const TillIdentity till = DecodeTillIdentity(ReadBytes(shop / kTillFile.name)).value();
   const FileHandle folder = OpenFolder(shop, true);
   const std::string columns(kSentColumns);
-  server.Query(database, "CREATE TABLE sales_no_foreign_key (LIKE tillbok.sales INCLUDING ALL)");
+  server.Query(database, "CREATE TABLE sales_bare (LIKE tillbok.sales INCLUDING DEFAULTS)");
   PgConnection connection(database);
   Phases phases;
   for (int round = 0; round < rounds; ++round) {
@@ -242,7 +242,7 @@ Phases MeasurePhases(PostgresServer& server, const std::string& database, const 
       });
     };
     phases.copy.push_back(copy("tillbok.sales"));
-    phases.copy_no_foreign_key.push_back(copy("sales_no_foreign_key"));
+    phases.copy_bare.push_back(copy("sales_bare"));
   }
   return phases;
 }
@@ -364,9 +364,9 @@ int main(int argc, char** argv) {
   std::printf("the first sync's parts, in this process (median ms of %d rounds):\n", rounds);
   std::printf(
       "  snapshot %.1f, rows decoded %.1f, COPY text %.1f, COPY and commit %.1f "
-      "(into the same table without the foreign key %.1f)\n",
+      "(into a table of its columns with no key or index %.1f)\n",
       Median(phases.snapshot) * 1e3, Median(phases.decode) * 1e3, Median(phases.copy_text) * 1e3,
-      Median(phases.copy) * 1e3, Median(phases.copy_no_foreign_key) * 1e3);
+      Median(phases.copy) * 1e3, Median(phases.copy_bare) * 1e3);
 
   const std::vector<std::optional<double>> watched = MeasureWatch(database, shop, saves);
   std::vector<double> seen;

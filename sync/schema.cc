@@ -31,7 +31,7 @@ CREATE TABLE tillbok.tills (
 -- is no amount). The card number is masked as on the receipt; the expiry
 -- and the driver's licence are not sent. The digest is keyed by the till.
 CREATE TABLE tillbok.sales (
-  till_id text NOT NULL REFERENCES tillbok.tills,
+  till_id text NOT NULL,
   sale_number integer NOT NULL CHECK (sale_number BETWEEN 1 AND 9999),
   customer_name text NOT NULL,
   address text NOT NULL,
@@ -67,6 +67,24 @@ CREATE TABLE tillbok.sales (
 );
 CREATE INDEX sales_by_day ON tillbok.sales (sale_date);
 
+-- A till of the sales is never deleted, nor its identifier changed. This
+-- stands in for a foreign key from the sales, whose check on each row
+-- would cost a first sync of 9,999 sales a quarter of its time; only the
+-- sync adds sales, and only for the till it has claimed and locked.
+CREATE FUNCTION tillbok.keep_tills_of_sales() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF (TG_OP = 'DELETE' OR NEW.till_id <> OLD.till_id)
+     AND (EXISTS (SELECT 1 FROM tillbok.sales WHERE till_id = OLD.till_id)
+          OR EXISTS (SELECT 1 FROM tillbok.replaced_sales WHERE till_id = OLD.till_id)) THEN
+    RAISE EXCEPTION 'the till "%" has sales, which are kept: it stays', OLD.name;
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    RETURN OLD;
+  END IF;
+  RETURN NEW;
+END
+$$;
+
 -- Each row as it was before a sync changed it (an altered sale, or a new
 -- sale under the number of one the folder lost to an older backup), so
 -- that no row a till once sent is ever lost.
@@ -75,6 +93,9 @@ CREATE TABLE tillbok.replaced_sales (
   replaced_at timestamptz NOT NULL DEFAULT now()
 );
 CREATE INDEX replaced_sales_by_sale ON tillbok.replaced_sales (till_id, sale_number);
+
+CREATE TRIGGER keep_tills_of_sales BEFORE DELETE OR UPDATE OF till_id ON tillbok.tills
+  FOR EACH ROW EXECUTE FUNCTION tillbok.keep_tills_of_sales();
 
 -- Amounts in the views are numeric with two decimals, summed from each
 -- receipt's cents.

@@ -476,6 +476,12 @@ TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
     EXPECT_THROW(server_.Query(till, forbidden), std::runtime_error) << forbidden;
   }
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
+  // Not even the database's owner takes a till of the sales away.
+  for (const char* forbidden : {"DELETE FROM tillbok.tills WHERE name = 'Back'",
+                                "UPDATE tillbok.tills SET till_id = repeat('0', 32)"}) {
+    EXPECT_THROW(Query(forbidden), std::runtime_error) << forbidden;
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.tills"), "2");
 }
 
 // `tillbok sync` runs the sync program with its arguments, and ends as it
