@@ -23,10 +23,6 @@ constexpr std::uint32_t kFileEvents =
 constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE |
                                         IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                         IN_MOVE_SELF | IN_ONLYDIR;
-Duration SteadyNow() {
-  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
 }  // namespace
 
 FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
@@ -90,7 +86,7 @@ void FileWatch::ReadEvents() {
         changed_ = true;
       } else if ((event.mask & (IN_MODIFY | IN_CREATE)) != 0) {
         // Being written: what it holds counts once the writer is done.
-        last_write_ = SteadyNow();
+        last_write_ = Now();
         if ((event.mask & IN_CREATE) != 0) WatchFile();
       } else {
         changed_ = true;
@@ -98,12 +94,16 @@ void FileWatch::ReadEvents() {
       }
     }
   }
-  if (last_write_ && SteadyNow() >= *last_write_ + kWriteSettle) {
+  if (last_write_ && Now() >= *last_write_ + kWriteSettle) {
     changed_ = true;
     last_write_.reset();
   }
   // The name may stand for another file now.
   if (changed_ && folder_ >= 0) WatchFile();
+}
+
+Duration FileWatch::Now() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 std::optional<Duration> FileWatch::WriteSettles() const {

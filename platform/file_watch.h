@@ -31,8 +31,11 @@ class FileWatch {
   // As TakeChanges, but the change is still there for the next call.
   bool Changed();
   bool sure() const { return fd_ >= 0 && folder_ >= 0 && file_sure_; }
-  // When a write still going on will count as finished, if one is.
+  // When a write still going on will count as finished, if one is, on the
+  // clock of Now.
   std::optional<Duration> WriteSettles() const;
+  // The steady clock the watch times writes by.
+  static Duration Now();
 
  private:
   void WatchFile();

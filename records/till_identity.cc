@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "records/hex_text.h"
+
 namespace tillbok {
 
 namespace {
@@ -19,15 +21,6 @@ constexpr std::size_t kIdBytes = 16;
 bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
          c == '-' || c == '_' || c == '.';
-}
-
-std::string HexOf(const unsigned char* bytes, std::size_t count) {
-  std::string hex;
-  for (std::size_t i = 0; i < count; ++i) {
-    hex += kHexDigits[bytes[i] >> 4];
-    hex += kHexDigits[bytes[i] & 0xF];
-  }
-  return hex;
 }
 
 bool IsSmallHex(std::string_view text) {
@@ -59,7 +52,7 @@ TillIdentity NewTillIdentity(std::string_view name) {
   identity.name = name;
   std::array<unsigned char, kIdBytes> id;
   FillRandom(id.data(), id.size());
-  identity.id = HexOf(id.data(), id.size());
+  identity.id = HexText(id);
   FillRandom(identity.key.data(), identity.key.size());
   return identity;
 }
@@ -72,7 +65,7 @@ std::string EncodeTillIdentity(const TillIdentity& identity) {
   std::string record(kTillLength, ' ');
   SetField(record, kName, identity.name);
   SetField(record, kId, identity.id);
-  SetField(record, kKey, HexOf(identity.key.data(), identity.key.size()));
+  SetField(record, kKey, HexText(identity.key));
   return record;
 }
 

@@ -82,6 +82,23 @@ PgConnection::~PgConnection() {
   if (connection_ != nullptr) PQfinish(connection_);
 }
 
+void PgConnection::InTransaction(const std::function<void()>& work) {
+  ExecuteScript("BEGIN");
+  try {
+    work();
+    ExecuteScript("COMMIT");
+  } catch (...) {
+    if (!lost()) {
+      try {
+        ExecuteScript("ROLLBACK");
+      } catch (const DatabaseError&) {
+        // The work's own failure is the one to tell.
+      }
+    }
+    throw;
+  }
+}
+
 bool PgConnection::lost() const {
   return connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK;
 }

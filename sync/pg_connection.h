@@ -53,6 +53,10 @@ class PgConnection {
   // and says whether more follow.
   void CopyIn(const std::string& copy_statement, const std::function<bool(std::string&)>& next);
 
+  // Runs `work` in a transaction: committed when it returns, rolled back
+  // (as far as the connection still can) when it throws, which it passes on.
+  void InTransaction(const std::function<void()>& work);
+
   bool lost() const;
 
  private:

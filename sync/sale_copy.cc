@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "owner/sale_date.h"
+#include "records/hex_text.h"
 
 namespace tillbok {
 
@@ -102,11 +103,7 @@ void AppendSaleCopyLine(std::string& out, std::string_view till_id, const SaleRo
   }
   AddFlag(out, row.tax_exempt);
   out += "\t\\\\x";
-  constexpr std::string_view kHex = "0123456789abcdef";
-  for (const unsigned char byte : row.digest) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
-  }
+  out += HexText(row.digest);
   out += '\n';
 }
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
+
+#include "records/hex_text.h"
 
 namespace tillbok {
 namespace {
@@ -22,16 +23,6 @@ DigestKey CountingKey() {
   DigestKey key;
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(i);
   return key;
-}
-
-std::string Hex(const RecordDigest& digest) {
-  std::string hex;
-  for (const unsigned char byte : digest) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    hex += pair;
-  }
-  return hex;
 }
 
 // A taxed cash sale with names in code page 437 ("Åsa Öberg" of Malmö) and
@@ -190,13 +181,13 @@ TEST(RecordDigestTest, IsHmacSha256OfTheWholeRecord) {
   std::string record(kSalesRecordLength, '\0');
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(i % 256);
   // openssl dgst -sha256 -mac HMAC -macopt hexkey:000102...1f of these 647 bytes.
-  EXPECT_EQ(Hex(DigestOf(CountingKey(), record)),
+  EXPECT_EQ(HexText(DigestOf(CountingKey(), record)),
             "7027f96e971e19b786574e47badd72dacc0646cf8343d1c374948b005ea664e8");
   // One digester over many records starts afresh for each.
   RecordDigester digester(CountingKey());
   const std::string other = EncodeSale(CashSale());
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(Hex(digester.Of(record)),
+    EXPECT_EQ(HexText(digester.Of(record)),
               "7027f96e971e19b786574e47badd72dacc0646cf8343d1c374948b005ea664e8");
     EXPECT_EQ(digester.Of(other), DigestOf(CountingKey(), other));
   }

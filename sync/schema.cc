@@ -155,8 +155,7 @@ constexpr std::array<std::string_view, kSchemaVersion> kSteps{kVersion1};
 }  // namespace
 
 void EnsureSchema(PgConnection& database) {
-  database.ExecuteScript("BEGIN");
-  try {
+  database.InTransaction([&] {
     database.ExecuteScript(std::string(kSchemaLock));
     int version = 0;
     const DatabaseRows present =
@@ -173,16 +172,7 @@ void EnsureSchema(PgConnection& database) {
     for (int step = version; step < kSchemaVersion; ++step) {
       database.ExecuteScript(std::string(kSteps[static_cast<std::size_t>(step)]));
     }
-    database.ExecuteScript("COMMIT");
-  } catch (...) {
-    if (!database.lost()) {
-      try {
-        database.ExecuteScript("ROLLBACK");
-      } catch (const DatabaseError&) {
-      }
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace tillbok

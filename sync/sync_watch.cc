@@ -36,10 +36,6 @@ constexpr Duration kUnwatchedLook = seconds(2);
 volatile std::sig_atomic_t stop_signal = 0;
 void OnStop(int signal) { stop_signal = signal; }
 
-Duration SteadyNow() {
-  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
 // The stop signals held back but while the watch waits, so that one never
 // cuts a sync in two; put back as they were when it ends.
 class StopSignals {
@@ -81,7 +77,7 @@ void WaitUntil(const FileWatch& watch, std::optional<Duration> until, const Stop
   pollfd wake{watch.descriptor(), POLLIN, 0};
   timespec timeout{};
   if (until) {
-    const auto left = std::max(Duration(0), *until - SteadyNow());
+    const auto left = std::max(Duration(0), *until - FileWatch::Now());
     timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000);
     timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000) * 1000;
   }
@@ -100,10 +96,10 @@ int WatchSales(const std::string& connection, const TillIdentity& till,
   std::unique_ptr<PgConnection> database;
   bool pending = true;  // a sync is owed
   bool told = false;    // the first sync's counts are told, later ones when they send
-  Duration next_try = SteadyNow();
+  Duration next_try = FileWatch::Now();
   Duration pause = kFirstPause;
   while (stop_signal == 0) {
-    if (pending && SteadyNow() >= next_try) {
+    if (pending && FileWatch::Now() >= next_try) {
       try {
         if (!database || database->lost()) {
           database.reset();
@@ -131,7 +127,7 @@ int WatchSales(const std::string& connection, const TillIdentity& till,
         err << "tillbok sync: " << failure.what() << "; trying again in "
             << std::chrono::duration_cast<seconds>(pause).count() << " s\n";
         err.flush();
-        next_try = SteadyNow() + pause;
+        next_try = FileWatch::Now() + pause;
         pause = std::min(pause * 2, kLongestPause);
       }
     }
@@ -139,7 +135,7 @@ int WatchSales(const std::string& connection, const TillIdentity& till,
     if (pending) until = until ? std::min(*until, next_try) : next_try;
     // Without inotify, a look now and then.
     if (!watch.sure())
-      until = std::min(until.value_or(kUnwatchedLook), SteadyNow() + kUnwatchedLook);
+      until = std::min(until.value_or(kUnwatchedLook), FileWatch::Now() + kUnwatchedLook);
     WaitUntil(watch, until, signals);
     if (watch.TakeChanges()) pending = true;
   }

@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "program/sales_record.h"
+#include "records/hex_text.h"
 #include "sync/sale_copy.h"
 #include "sync/sale_row.h"
 
 namespace tillbok {
 
 namespace {
-
-std::string HexOf(const RecordDigest& digest) {
-  constexpr std::string_view kHex = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
-  }
-  return hex;
-}
 
 // "(a, b) = (i.a, i.b)" over the sent columns, for an UPDATE from the
 // incoming rows.
@@ -55,14 +46,6 @@ struct HeldSale {
   bool missing;
 };
 
-void RollBack(PgConnection& database) {
-  if (database.lost()) return;
-  try {
-    database.ExecuteScript("ROLLBACK");
-  } catch (const DatabaseError&) {
-  }
-}
-
 }  // namespace
 
 void ClaimTill(PgConnection& database, const TillIdentity& till) {
@@ -88,8 +71,7 @@ bool TillIsKnown(PgConnection& database, const std::string& till_id) {
 SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
                      const SalesSnapshot& snapshot) {
   SyncCounts counts;
-  database.ExecuteScript("BEGIN");
-  try {
+  database.InTransaction([&] {
     // Two syncs of one till take turns from here.
     if (database.Execute("SELECT 1 FROM tillbok.tills WHERE till_id = $1 FOR UPDATE", {till.id})
             .empty()) {
@@ -118,7 +100,7 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       const auto found = held.find(number);
       if (found == held.end()) {
         added.push_back(number);
-      } else if (found->second.digest != HexOf(digest) || found->second.missing) {
+      } else if (found->second.digest != HexText(digest) || found->second.missing) {
         changed.push_back(number);
       } else {
         ++counts.unchanged;
@@ -170,11 +152,7 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
           {till.id, gone + "}"});
     }
     database.Execute("UPDATE tillbok.tills SET last_sync = now() WHERE till_id = $1", {till.id});
-    database.ExecuteScript("COMMIT");
-  } catch (...) {
-    RollBack(database);
-    throw;
-  }
+  });
   return counts;
 }
 

@@ -1,9 +1,6 @@
 // The head office's sync against a real PostgreSQL server that each test
 // starts for itself.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +21,7 @@
 #include "owner/sale_date.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
+#include "records/hex_text.h"
 #include "records/till_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/sale_row.h"
@@ -112,13 +110,7 @@ void ExpectRowIs(const std::vector<std::optional<std::string>>& got, const SaleR
         << "amount " << amount;
   }
   EXPECT_EQ(text(40), want.tax_exempt ? "t" : "f");
-  std::string digest;
-  for (const unsigned char byte : want.digest) {
-    constexpr std::string_view kHex = "0123456789abcdef";
-    digest += kHex[byte >> 4];
-    digest += kHex[byte & 0xF];
-  }
-  EXPECT_EQ(text(41), digest);
+  EXPECT_EQ(text(41), HexText(want.digest));
 }
 
 constexpr std::string_view kRowColumns =

@@ -5,10 +5,7 @@
 // all the while. Every version of a sale carries its sale number and
 // version in every text and price, so a row taken from a record half one
 // version and half another shows it.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +24,7 @@
 #include <vector>
 
 #include "program/sales_record.h"
+#include "records/hex_text.h"
 #include "records/till_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/sale_row.h"
@@ -74,16 +72,6 @@ Script& TypeVersion(Script& script, int sale, int version, bool altering) {
   const std::string price = PriceText(sale, version);
   for (int line = 0; line < kItemLines; ++line) Answers(script, {tag, price});
   return script.Type("S");
-}
-
-std::string HexOf(const RecordDigest& digest) {
-  std::string hex;
-  for (const unsigned char byte : digest) {
-    constexpr std::string_view kHex = "0123456789abcdef";
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
-  }
-  return hex;
 }
 
 constexpr std::string_view kPolledColumns =
@@ -156,7 +144,7 @@ class SyncWhileSaving : public ShopScenario {
   // Notes the digest of sale `sale` as stored now: in a script, right
   // after its save.
   std::function<void()> NoteSaved(int sale) {
-    return [this, sale] { written_[sale].insert(HexOf(DigestOf(key_, StoredRecord(sale)))); };
+    return [this, sale] { written_[sale].insert(HexText(DigestOf(key_, StoredRecord(sale)))); };
   }
 
   PostgresServer server_;
@@ -238,7 +226,7 @@ TEST_F(SyncWhileSaving, NoRowIsEverHalfOfOneVersionAndTheLastSyncFindsTheFolderS
   }
   syncing->Stop();
   // The watch sends the last save of all on its own.
-  const std::string last = HexOf(DigestOf(key_, StoredRecord(kSales)));
+  const std::string last = HexText(DigestOf(key_, StoredRecord(kSales)));
   PgConnection checking(database_);
   EXPECT_TRUE(Eventually([&] {
     return checking
