@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace tillbok {
 
@@ -37,9 +38,23 @@ IoResult WriteAt(int fd, std::string_view bytes, off_t offset) {
   return result;
 }
 
+namespace {
+
+FlushHook& Hook() {
+  static FlushHook hook;
+  return hook;
+}
+
+}  // namespace
+
 int FlushToDisk(int fd) {
+  if (Hook()) {
+    if (const int error = Hook()(fd)) return error;
+  }
   if (::fsync(fd) == 0 || errno == EINVAL) return 0;
   return errno;
 }
+
+void SetFlushHook(FlushHook hook) { Hook() = std::move(hook); }
 
 }  // namespace tillbok

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -31,5 +32,12 @@ IoResult WriteAt(int fd, std::string_view bytes, off_t offset);
 // Flushes a file's bytes, or a folder's names, to the disk: 0 or the error
 // number. A file that cannot be flushed (EINVAL) holds nothing back: 0.
 int FlushToDisk(int fd);
+
+// For tests of what reaches the disk: while set, called with the descriptor
+// before every FlushToDisk; a non-zero error number fails that flush as the
+// disk would (nothing is flushed), 0 lets it go on. A test may count the
+// flushes with it or fail one. Unset in the register and the owner's tools.
+using FlushHook = std::function<int(int fd)>;
+void SetFlushHook(FlushHook hook);
 
 }  // namespace tillbok

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "tests/flush_watch.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -55,6 +57,30 @@ TEST(PositionedIoTest, ReadsAreShortOnlyAtTheEndAndFailuresAreErrorNumbers) {
   EXPECT_EQ(FlushToDisk(pipe_ends[0]), 0) << "nothing held back to flush";
   EXPECT_EQ(FlushToDisk(-1), EBADF);
   for (const int fd : {reading, writing, pipe_ends[0], pipe_ends[1]}) ::close(fd);
+}
+
+// The tests' one view of what reaches the disk: each flush seen by the name
+// of its file, a chosen file's flushes failed without flushing, and the
+// plain flush back once the watch goes.
+TEST(PositionedIoTest, TheFlushHookSeesEveryFlushAndFailsTheChosenFile) {
+  TempDir dir;
+  WriteBytes(dir.path() / "A", "a");
+  WriteBytes(dir.path() / "B", "b");
+  const int a = ::open((dir.path() / "A").c_str(), O_WRONLY | O_CLOEXEC);
+  const int b = ::open((dir.path() / "B").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  {
+    FlushWatch watch("B", ENOSPC);
+    EXPECT_EQ(FlushToDisk(a), 0);
+    EXPECT_EQ(FlushToDisk(b), ENOSPC);
+    EXPECT_EQ(FlushToDisk(-1), EBADF) << "the system's own failure still told";
+    EXPECT_EQ(watch.flushed(), (std::vector<std::string>{"A", "B", ""}));
+    EXPECT_EQ(watch.Count("B"), 1);
+  }
+  EXPECT_EQ(FlushToDisk(b), 0) << "the hook unset with the watch";
+  ::close(a);
+  ::close(b);
 }
 
 }  // namespace
