@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "console/cp437.h"
 #include "owner/amount_text.h"
@@ -364,61 +363,6 @@ void SendToPrinter(PrinterPort& port, std::string_view bytes,
     throw ToolError(sent.fault +
                     (bytes.size() == size ? "; nothing printed" : "; printed in part"));
   }
-}
-
-DayRequest ParseDayWords(const std::vector<std::string_view>& words,
-                         std::chrono::year_month_day today) {
-  std::optional<std::chrono::year_month_day> day;
-  std::optional<std::chrono::year_month_day> from;
-  std::optional<std::chrono::year_month_day> to;
-  DayRequest request;
-  const auto date = [](std::string_view what, std::string_view text) {
-    const auto parsed = ParseIsoDate(text);
-    if (!parsed) {
-      throw DayWordError(std::string(what) + " needs a date as YYYY-MM-DD, not \"" +
-                         std::string(text) + "\"");
-    }
-    return *parsed;
-  };
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (word == "--print") {
-      request.print = true;
-      continue;
-    }
-    bool bound = false;
-    for (auto [option, field] :
-         {std::pair{std::string_view("--from"), &from}, std::pair{std::string_view("--to"), &to}}) {
-      if (word != option && !word.starts_with(std::string(option) + "=")) continue;
-      bound = true;
-      std::string_view value;
-      if (word.size() > option.size()) {
-        value = word.substr(option.size() + 1);
-      } else if (i + 1 < words.size()) {
-        value = words[++i];
-      } else {
-        throw DayWordError(std::string(option) + " needs a date as YYYY-MM-DD");
-      }
-      if (*field) throw DayWordError(std::string(option) + " is given twice");
-      *field = date(option, value);
-    }
-    if (bound) continue;
-    if (word.starts_with("-")) throw DayWordError("no option " + std::string(word));
-    if (day) throw DayWordError("takes one day, not two");
-    day = date("the day", word);
-  }
-  if (day && (from || to)) throw DayWordError("takes a day or --from and --to, not both");
-  if (to && !from) throw DayWordError("--to needs --from");
-  if (from) {
-    request.from = *from;
-    request.to = to.value_or(today);
-    if (request.to < request.from) {
-      throw DayWordError(to ? "--to is before --from" : "--from is after today");
-    }
-  } else {
-    request.from = request.to = day.value_or(today);
-  }
-  return request;
 }
 
 }  // namespace tillbok

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,27 +101,5 @@ std::string DayReportPrint(const DayReport& report, const PrinterSetting& settin
 // fault and whether any of the print went out.
 void SendToPrinter(PrinterPort& port, std::string_view bytes,
                    const std::function<bool(const std::string& fault)>& send_again);
-
-// What `tillbok day` is asked: a day or a range, and whether to print.
-struct DayRequest {
-  std::chrono::year_month_day from;
-  std::chrono::year_month_day to;
-  bool print = false;
-
-  bool operator==(const DayRequest&) const = default;
-};
-
-// Words after `tillbok day` used wrongly, with the words that say why.
-class DayWordError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The request of the words after `tillbok day`: [DATE] or --from DATE
-// [--to DATE] (each also as --from=DATE), and --print, in any order; DATE
-// as YYYY-MM-DD. No date is `today`; --from without --to runs to `today`.
-// Throws DayWordError.
-DayRequest ParseDayWords(const std::vector<std::string_view>& words,
-                         std::chrono::year_month_day today);
 
 }  // namespace tillbok

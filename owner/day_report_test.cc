@@ -435,6 +435,7 @@ TEST_F(DayWordTest, TellsTheDayOrRangeOnStandardOutputAndChangesNothing) {
     year_month_day to;
   } kCases[] = {
       {{"day", "2026-03-02"}, Day(2), Day(2)},
+      {{"day", "03-02-2026"}, Day(2), Day(2)},
       {{"day", "2026-03-04"}, Day(4), Day(4)},
       {{"day", "--from", "2026-03-02", "--to=2026-03-05"}, Day(2), Day(5)},
   };
@@ -593,50 +594,6 @@ TEST_F(SendToPrinterTest, NoAnswerEndsWithTheFault) {
   } catch (const ToolError& failure) {
     EXPECT_EQ(std::string(failure.what()),
               port_path_.string() + " -> /dev/full: No space left on device; nothing printed");
-  }
-}
-
-TEST(ParseDayWordsTest, ADayARangeOrToday) {
-  const year_month_day today = Day(10);
-  static const struct {
-    std::vector<std::string_view> words;
-    DayRequest request;
-  } kCases[] = {
-      {{}, {Day(10), Day(10), false}},
-      {{"2026-03-02"}, {Day(2), Day(2), false}},
-      {{"--print", "2026-03-02"}, {Day(2), Day(2), true}},
-      {{"--from", "2026-03-02", "--to", "2026-03-05"}, {Day(2), Day(5), false}},
-      {{"--to=2026-03-05", "--from=2026-03-02", "--print"}, {Day(2), Day(5), true}},
-      {{"--from", "2026-03-02"}, {Day(2), Day(10), false}},
-      {{"--from", "2026-03-10"}, {Day(10), Day(10), false}},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(ParseDayWords(c.words, today), c.request) << testing::PrintToString(c.words);
-  }
-
-  static const struct {
-    std::vector<std::string_view> words;
-    const char* message;
-  } kRefused[] = {
-      {{"03-02-2026"}, "the day needs a date as YYYY-MM-DD, not \"03-02-2026\""},
-      {{"2026-02-30"}, "the day needs a date as YYYY-MM-DD, not \"2026-02-30\""},
-      {{"2026-03-02", "2026-03-03"}, "takes one day, not two"},
-      {{"--from"}, "--from needs a date as YYYY-MM-DD"},
-      {{"--from=yesterday"}, "--from needs a date as YYYY-MM-DD, not \"yesterday\""},
-      {{"--from", "2026-03-01", "--from", "2026-03-02"}, "--from is given twice"},
-      {{"--to", "2026-03-05"}, "--to needs --from"},
-      {{"--from", "2026-03-05", "--to", "2026-03-04"}, "--to is before --from"},
-      {{"--from", "2026-03-11"}, "--from is after today"},
-      {{"2026-03-02", "--from", "2026-03-01"}, "takes a day or --from and --to, not both"},
-      {{"--printer"}, "no option --printer"},
-  };
-  for (const auto& c : kRefused) {
-    try {
-      ParseDayWords(c.words, today);
-      ADD_FAILURE() << c.message << ": taken";
-    } catch (const DayWordError& wrong) {
-      EXPECT_EQ(std::string(wrong.what()), c.message);
-    }
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "owner/backup.h"
 #include "owner/day_report.h"
+#include "owner/day_words.h"
 #include "owner/file_access.h"
 #include "owner/printer_word.h"
 #include "owner/replacing_file.h"
@@ -333,9 +334,10 @@ constexpr struct {
     {"export", "export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]",
      "every stored sale as CSV, to FILE or standard output", Export},
     {"check", "check", "compare the record files with each other; changes nothing", Check},
-    {"day", "day [DATE | --from DATE [--to DATE]] [--print]",
-     "the sales, tax, cash and card totals of a day (DATE as YYYY-MM-DD, today without one), "
-     "or of each day of a range and their sum; --print: on the shop's printer",
+    {"day", "day [DATE | --from DATE [--to DATE]] [--print [--long-range]]",
+     "the sales, tax, cash and card totals of a day (DATE as YYYY-MM-DD or MM-DD-YYYY, today "
+     "without one), or of each day of a range and their sum; --print: on the shop's printer, "
+     "a range of more than 366 days only with --long-range",
      Day},
     {"repair", "repair",
      "recompute the running totals files from the stored sales where check finds they disagree",

@@ -28,8 +28,8 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   EXPECT_EQ(help.err, "");
   for (const char* word :
        {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n", "tillbok check\n",
-        "tillbok day [DATE | --from DATE [--to DATE]] [--print]\n", "tillbok repair\n",
-        "tillbok backup DIR\n", "tillbok restore BACKUP\n",
+        "tillbok day [DATE | --from DATE [--to DATE]] [--print [--long-range]]\n",
+        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n",
         "tillbok printer [line | escpos WIDTH [--drawer]]\n", "tillbok --version\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
@@ -65,8 +65,12 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
       {{"export", "a.csv", "b.csv"}, "writes one file, not two"},
       {{"export", "--all"}, "no option --all"},
       {{"check", "now"}, "takes nothing after it"},
-      {{"day", "03-02-2026"}, "the day needs a date as YYYY-MM-DD, not \"03-02-2026\""},
+      {{"day", "3/2/2026"}, "the day needs a date as YYYY-MM-DD or MM-DD-YYYY, not \"3/2/2026\""},
       {{"day", "--to", "2026-03-05"}, "--to needs --from"},
+      {{"day", "--print", "--print"}, "--print is given twice"},
+      // Printed, 3,652,059 days would be some 77 MB of paper.
+      {{"day", "--from", "0001-01-01", "--to", "9999-12-31", "--print"},
+       "--print takes at most 366 days, not 3652059; --long-range prints them all"},
       {{"repair", "all"}, "takes nothing after it"},
       {{"backup"}, "needs the folder to put the backup in and nothing else"},
       {{"restore", "a", "b"}, "needs the backup folder to restore and nothing else"},
