@@ -61,8 +61,12 @@ std::string DateText(std::chrono::sys_days day) {
   return IsoDateText(std::chrono::year_month_day(day));
 }
 
+std::string SalesCount(int count) {
+  return std::to_string(count) + (count == 1 ? " sale" : " sales");
+}
+
 std::string SalesText(const DayFigures& figures) {
-  std::string text = std::to_string(figures.sales) + (figures.sales == 1 ? " sale, " : " sales, ");
+  std::string text = SalesCount(figures.sales) + ", ";
   text += std::to_string(figures.first_sale);
   if (figures.last_sale != figures.first_sale) text += " to " + std::to_string(figures.last_sale);
   return text;
@@ -126,6 +130,18 @@ void AddRunningTotals(ReportLines& lines, const RunningFigures& running) {
   }
 }
 
+// The sales not in the figures, by number and why, and what else the
+// figures may lack.
+void AddLeftOut(ReportLines& lines, const DayReport& report) {
+  if (report.left_out.empty() && report.notes.empty()) return;
+  lines.AddEmpty();
+  if (!report.left_out.empty()) {
+    lines.Add("Left out of the figures: " + SalesCount(LeftOutCount(report)));
+    for (const LeftOutSales& sales : report.left_out) lines.Add(LeftOutText(sales));
+  }
+  for (const std::string& note : report.notes) lines.Add(note);
+}
+
 // One line a day in a table on the wide layout; on a narrow one the day's
 // sales and then its three totals, each on a line of its own.
 void AddDays(ReportLines& lines, const DayReport& report) {
@@ -138,28 +154,37 @@ void AddDays(ReportLines& lines, const DayReport& report) {
                   Cell("Last", kLast) + Cell("Total", kAmount) + Cell("Cash", kAmount) +
                   Cell("Card", kAmount));
   }
+  std::map<std::chrono::sys_days, int> left_out;
+  for (const LeftOutSales& sales : report.left_out) {
+    if (sales.day) left_out[*sales.day] += sales.count();
+  }
   const std::chrono::sys_days last{report.to};
   for (std::chrono::sys_days day{report.from}; day <= last; day += std::chrono::days(1)) {
     const auto found = report.days.find(day);
-    if (found == report.days.end()) {
-      lines.Add(DateText(day) + " no sales");
-      continue;
+    const auto missing = left_out.find(day);
+    if (found != report.days.end()) {
+      const DayFigures& figures = found->second;
+      const std::string row =
+          DateText(day) + Cell(std::to_string(figures.sales), kCount) +
+          Cell(std::to_string(figures.first_sale), kFirst) +
+          Cell(std::to_string(figures.last_sale), kLast) + Cell(CentsText(figures.total), kAmount) +
+          Cell(CentsText(figures.cash), kAmount) + Cell(CentsText(figures.card), kAmount);
+      // A day of amounts too wide for their cells is laid out as on a
+      // narrow printer.
+      if (lines.Wide() && row.size() <= kTableWidth) {
+        lines.AddAsIs(row);
+      } else {
+        lines.Add(DateText(day) + " " + SalesText(figures));
+        lines.Add("Total", CentsText(figures.total));
+        lines.Add("Cash", CentsText(figures.cash));
+        lines.Add("Card", CentsText(figures.card));
+      }
     }
-    const DayFigures& figures = found->second;
-    const std::string row =
-        DateText(day) + Cell(std::to_string(figures.sales), kCount) +
-        Cell(std::to_string(figures.first_sale), kFirst) +
-        Cell(std::to_string(figures.last_sale), kLast) + Cell(CentsText(figures.total), kAmount) +
-        Cell(CentsText(figures.cash), kAmount) + Cell(CentsText(figures.card), kAmount);
-    // A day of amounts too wide for their cells is laid out as on a narrow
-    // printer.
-    if (lines.Wide() && row.size() <= kTableWidth) {
-      lines.AddAsIs(row);
-    } else {
-      lines.Add(DateText(day) + " " + SalesText(figures));
-      lines.Add("Total", CentsText(figures.total));
-      lines.Add("Cash", CentsText(figures.cash));
-      lines.Add("Card", CentsText(figures.card));
+    // A day whose sales were all left out is no day without sales.
+    if (missing != left_out.end()) {
+      lines.Add(DateText(day) + " " + SalesCount(missing->second) + " left out");
+    } else if (found == report.days.end()) {
+      lines.Add(DateText(day) + " no sales");
     }
   }
 }
@@ -174,11 +199,8 @@ SaleSums SumsOfSale(int number, std::string_view record) {
   const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
   for (const int i : {kSubTotalAmount, kSalesTaxAmount, kGrandTotalAmount}) {
     const std::string name(kAmountNames[static_cast<std::size_t>(i)]);
-    const std::string sale = "sale " + std::to_string(number) + ": ";
-    if (!std::isfinite(amounts[i])) return {{}, sale + name + " is not a finite number, left out"};
-    if (std::fabs(amounts[i]) >= kLargestAddedAmount) {
-      return {{}, sale + name + " is too large to add, left out"};
-    }
+    if (!std::isfinite(amounts[i])) return {{}, name + " is not a finite number"};
+    if (std::fabs(amounts[i]) >= kLargestAddedAmount) return {{}, name + " is too large to add"};
   }
   SaleSums sums;
   DayFigures& figures = sums.figures;
@@ -273,28 +295,56 @@ DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
   report.from = from;
   report.to = to;
   report.running = ReadRunningFigures(shop_folder);
+  const auto leave_out = [&](int number, std::optional<std::chrono::sys_days> day,
+                             std::string why) {
+    // A damaged stretch of the file is one run, not a line for each sale.
+    if (!report.left_out.empty()) {
+      LeftOutSales& run = report.left_out.back();
+      if (run.last == number - 1 && run.day == day && run.why == why) {
+        run.last = number;
+        return;
+      }
+    }
+    report.left_out.push_back({number, number, day, std::move(why)});
+  };
+  const std::string file(kSalesFile.name);
+  // Blank records are told only once a sale follows them: at the end of
+  // the file they are where the next sales go.
+  int blank_first = 0;
+  int blank_last = 0;
   const FileHandle sales = OpenStoredFile(shop_folder, kSalesFile.name);
   SalesFileEnd end;
   if (sales.get() >= 0) {
     end = ScanSales(sales.get(), [&](int number, std::string_view record) {
-      if (IsFreeRecordBytes(record)) return;
+      if (IsFreeRecordBytes(record)) {
+        if (blank_first == 0) blank_first = number;
+        blank_last = number;
+        return;
+      }
+      if (blank_first != 0) {
+        report.notes.push_back(file + ": " +
+                               (blank_first == blank_last
+                                    ? "sale " + std::to_string(blank_first) + " is"
+                                    : "sales " + std::to_string(blank_first) + " to " +
+                                          std::to_string(blank_last) + " are") +
+                               " blank; browsing stops there");
+        blank_first = 0;
+      }
       const auto date = ParseSaleDate(FieldOf(record, kSaleDate));
       if (!date) {
-        report.notes.push_back("sale " + std::to_string(number) +
-                               ": its date is no real day, left out");
+        leave_out(number, std::nullopt, "its date is no real day");
         return;
       }
       if (*date < from || *date > to) return;
       SaleSums sums = SumsOfSale(number, record);
       if (!sums.left_out.empty()) {
-        report.notes.push_back(std::move(sums.left_out));
+        leave_out(number, std::chrono::sys_days(*date), std::move(sums.left_out));
         return;
       }
       report.days[std::chrono::sys_days(*date)].Add(sums.figures);
       report.sum.Add(sums.figures);
     });
   }
-  const std::string file(kSalesFile.name);
   if (end.torn_bytes != 0) {
     report.notes.push_back(file + ": the last record is torn (" + std::to_string(end.torn_bytes) +
                            " of its " + std::to_string(kSalesRecordLength) + " bytes), left out");
@@ -306,29 +356,50 @@ DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
   return report;
 }
 
+std::string LeftOutText(const LeftOutSales& sales) {
+  return (sales.count() == 1
+              ? "sale " + std::to_string(sales.first)
+              : "sales " + std::to_string(sales.first) + " to " + std::to_string(sales.last)) +
+         ": " + sales.why;
+}
+
+int LeftOutCount(const DayReport& report) {
+  int count = 0;
+  for (const LeftOutSales& sales : report.left_out) count += sales.count();
+  return count;
+}
+
+std::vector<std::string> DayReportWarnings(const DayReport& report) {
+  std::vector<std::string> lines;
+  for (const LeftOutSales& sales : report.left_out) {
+    lines.push_back(LeftOutText(sales) + ", left out");
+  }
+  lines.insert(lines.end(), report.notes.begin(), report.notes.end());
+  return lines;
+}
+
 std::vector<std::string> DayReportLines(const DayReport& report, int width) {
   ReportLines lines(width);
   const std::chrono::sys_days from{report.from};
   const std::chrono::sys_days to{report.to};
-  if (from == to) {
+  const bool one_day = from == to;
+  if (one_day) {
     lines.Add("Day report " + DateText(from));
-    if (report.sum.sales == 0) {
-      lines.Add("No sales on this day");
-    } else {
-      AddFigures(lines, report.sum);
-    }
   } else {
     lines.Add("Day report " + DateText(from) + " to " + DateText(to));
     AddDays(lines, report);
     lines.AddEmpty();
     const int days = static_cast<int>((to - from).count()) + 1;
     lines.Add("Sum of the " + std::to_string(days) + " days");
-    if (report.sum.sales == 0) {
-      lines.Add("No sales on these days");
-    } else {
-      AddFigures(lines, report.sum);
-    }
   }
+  if (report.sum.sales != 0) {
+    AddFigures(lines, report.sum);
+  } else if (report.left_out.empty()) {
+    lines.Add(one_day ? "No sales on this day" : "No sales on these days");
+  } else {
+    lines.Add(one_day ? "No sales added up on this day" : "No sales added up on these days");
+  }
+  AddLeftOut(lines, report);
   AddRunningTotals(lines, report.running);
   return lines.Take();
 }

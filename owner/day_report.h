@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,24 +59,52 @@ struct RunningFigures {
   std::string exempt_problem;
 };
 
+// Stored sales next to each other in SALES.REC that are not in the
+// figures, for one reason.
+struct LeftOutSales {
+  int first = 0;
+  int last = 0;
+  // The day of their SaleDate; none when it is no real day, so that they
+  // may be of any day.
+  std::optional<std::chrono::sys_days> day;
+  std::string why;  // "SubTotal is not a finite number"
+
+  int count() const { return last - first + 1; }
+  bool operator==(const LeftOutSales&) const = default;
+};
+
 struct DayReport {
   std::chrono::year_month_day from;
   std::chrono::year_month_day to;
-  // The days from `from` to `to` that have sales; the others have none.
+  // The days from `from` to `to` with sales in the figures.
   std::map<std::chrono::sys_days, DayFigures> days;
   DayFigures sum;
   RunningFigures running;
-  // One line for each record left out ("sale 7: SubTotal is not a finite
-  // number, left out"), a torn last record and records past sale 9999.
+  // The sales of these days that could not be added up, and those whose
+  // date is no real day, in sale order.
+  std::vector<LeftOutSales> left_out;
+  // What else SALES.REC holds that the figures lack or the register does
+  // not show: a torn last record, records past sale 9999, blank records
+  // that sales follow (the register's browsing stops at them).
   std::vector<std::string> notes;
 };
+
+// "sale 7: SubTotal is not a finite number", "sales 4 to 6: ...".
+std::string LeftOutText(const LeftOutSales& sales);
+
+// How many sales `report.left_out` holds.
+int LeftOutCount(const DayReport& report);
+
+// The report's warnings for standard error, each on a line of its own:
+// every run of left-out sales ("..., left out") and every note.
+std::vector<std::string> DayReportWarnings(const DayReport& report);
 
 // Reads SALES.REC of the open shop folder (none: no sales) in one pass and
 // the two running totals files, and sums the sales of each day from `from`
 // to `to` by their own SaleDate; an altered sale counts on that date with
 // the amounts stored now. A sale whose date is no real day, or one of whose
 // SubTotal, SalesTax and GrandTotal is not finite or too large to add, is
-// left out and noted. Changes nothing. Throws ToolError when SALES.REC
+// left out, in `left_out`. Changes nothing. Throws ToolError when SALES.REC
 // cannot be read.
 DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
                         std::chrono::year_month_day to);
@@ -83,7 +112,8 @@ DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
 // The report as lines of code page 437 bytes, none wider than `width` and
 // none with a trailing blank. At 80 columns and more: the figures in a column
 // of 40, a range's days as a table of one line a day. Narrower, a receipt
-// printer's: everything laid out for the width. Needs a width of at least 32.
+// printer's: everything laid out for the width. Sales left out and the
+// notes are told after the figures. Needs a width of at least 32.
 std::vector<std::string> DayReportLines(const DayReport& report, int width);
 
 // The report for standard output: the 80-column lines in UTF-8, each ended

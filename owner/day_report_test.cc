@@ -191,8 +191,9 @@ TEST_F(DayReportTest, ADayWithoutSalesSaysSo) {
 
 TEST_F(DayReportTest, RecordsThatCannotBeSummedAreLeftOutAndNoted) {
   const std::string sales = ReadBytes(shop_.path() / "SALES.REC");
-  const auto with_sale = [&](int number, const SalesRecord& sale) {
-    std::string changed = sales;
+  const auto with_sale = [&](int number, const SalesRecord& sale,
+                             std::string changed = std::string()) {
+    if (changed.empty()) changed = sales;
     changed.replace(static_cast<std::size_t>(number - 1) * kSalesRecordLength, kSalesRecordLength,
                     EncodeSale(sale));
     return changed;
@@ -203,11 +204,16 @@ TEST_F(DayReportTest, RecordsThatCannotBeSummedAreLeftOutAndNoted) {
     return sale;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto no_sub_total = [&](int number) {
+    SalesRecord sale = DayShopSale(number);
+    sale.SubTotal = nan;
+    return sale;
+  };
   const struct {
     const char* what;
     std::string sales;
     DayFigures figures;  // of 2026-03-02
-    std::vector<std::string> notes;
+    std::vector<std::string> warnings;
   } kCases[] = {
       {"a SubTotal that is not a number",
        with_sale(2, sale_two([&](SalesRecord& s) { s.SubTotal = nan; })),
@@ -229,10 +235,18 @@ TEST_F(DayReportTest, RecordsThatCannotBeSummedAreLeftOutAndNoted) {
        with_sale(2, sale_two([](SalesRecord& s) { s.SaleDate = "02-30-2026"; })),
        FromReceipts({1, 3}),
        {"sale 2: its date is no real day, left out"}},
-      {"a blank record among the sales is no sale",
+      {"damaged sales side by side are one run",
+       with_sale(3, no_sub_total(3), with_sale(2, no_sub_total(2))),
+       FromReceipts({1}),
+       {"sales 2 to 3: SubTotal is not a finite number, left out"}},
+      {"a blank record among the sales is no sale, but the register's browsing stops there",
        sales.substr(0, kSalesRecordLength) + std::string(kSalesRecordLength, '\0') +
            sales.substr(2 * kSalesRecordLength),
        FromReceipts({1, 3}),
+       {"SALES.REC: sale 2 is blank; browsing stops there"}},
+      {"blank records at the end are where the next sales go",
+       sales + std::string(2 * kSalesRecordLength, '\0'),
+       FromReceipts({1, 2, 3}),
        {}},
       {"a torn last record",
        sales + std::string(100, 'x'),
@@ -252,7 +266,7 @@ TEST_F(DayReportTest, RecordsThatCannotBeSummedAreLeftOutAndNoted) {
     WriteBytes(shop_.path() / "SALES.REC", c.sales);
     const DayReport report = Read(Day(2));
     EXPECT_EQ(report.sum, c.figures) << c.what;
-    EXPECT_EQ(report.notes, c.notes) << c.what;
+    EXPECT_EQ(DayReportWarnings(report), c.warnings) << c.what;
   }
 }
 
@@ -453,9 +467,78 @@ TEST_F(DayWordTest, TellsTheDayOrRangeOnStandardOutputAndChangesNothing) {
   sales.replace(kSalesRecordLength, kSalesRecordLength, EncodeSale(undated));
   WriteBytes(shop_.path() / "SALES.REC", sales);
   const CommandResult noted = RunWords({"day", "2026-03-02"}, shop_.path());
-  EXPECT_EQ(noted.status, 0);
+  EXPECT_EQ(noted.status, 1) << "a sale left out";
   EXPECT_EQ(noted.err, "tillbok day: sale 2: its date is no real day, left out\n");
   EXPECT_EQ(noted.out, DayReportText(Read(Day(2))));
+}
+
+TEST_F(DayWordTest, SalesLeftOutAreToldInTheReportOnScreenAndOnPaper) {
+  // Sale 8, the only one of 2026-03-06, too large to add; sale 2, of
+  // another day, not a number; sale 4 blank, so the register's browsing
+  // ends before 5 to 8.
+  std::string sales = ReadBytes(shop_.path() / "SALES.REC");
+  const auto put = [&](int number, std::string bytes) {
+    sales.replace(std::size_t(number - 1) * kSalesRecordLength, kSalesRecordLength, bytes);
+  };
+  SalesRecord large = DayShopSale(8);
+  large.GrandTotal = kLargestAddedAmount;
+  put(8, EncodeSale(large));
+  SalesRecord damaged = DayShopSale(2);
+  damaged.SubTotal = std::numeric_limits<double>::quiet_NaN();
+  put(2, EncodeSale(damaged));
+  put(4, std::string(kSalesRecordLength, '\0'));
+  WriteBytes(shop_.path() / "SALES.REC", sales);
+
+  const std::vector<std::string> day_told = {
+      "Day report 2026-03-06",
+      "No sales added up on this day",
+      "",
+      "Left out of the figures: 1 sale",
+      "sale 8: GrandTotal is too large to add",
+      "SALES.REC: sale 4 is blank; browsing stops there",
+      "",
+  };
+  const CommandResult day = RunWords({"day", "2026-03-06"}, shop_.path());
+  EXPECT_EQ(day.status, 1);
+  EXPECT_EQ(day.err,
+            "tillbok day: sale 8: GrandTotal is too large to add, left out\n"
+            "tillbok day: SALES.REC: sale 4 is blank; browsing stops there\n");
+  const std::vector<std::string> day_lines = Lines(day.out);
+  ASSERT_GE(day_lines.size(), day_told.size());
+  EXPECT_EQ(std::vector(day_lines.begin(), day_lines.begin() + day_told.size()), day_told);
+
+  const CommandResult range =
+      RunWords({"day", "--from", "2026-03-05", "--to", "2026-03-06"}, shop_.path());
+  EXPECT_EQ(range.status, 1);
+  const std::vector<std::string> range_told = {
+      "Day report 2026-03-05 to 2026-03-06",
+      "Date        Sales  First  Last           Total            Cash            Card",
+      "2026-03-05      2      6     7           13.23           13.23            0.00",
+      "2026-03-06 1 sale left out",
+      "",
+      "Sum of the 2 days",
+  };
+  const std::vector<std::string> range_lines = Lines(range.out);
+  ASSERT_GE(range_lines.size(), range_told.size());
+  EXPECT_EQ(std::vector(range_lines.begin(), range_lines.begin() + range_told.size()), range_told);
+  EXPECT_NE(std::find(range_lines.begin(), range_lines.end(), "Left out of the figures: 1 sale"),
+            range_lines.end());
+
+  // On paper as on screen, on the line printer and laid out for a narrow one.
+  const fs::path printer = shop_.path() / "LPT1";
+  EXPECT_EQ(RunWords({"day", "2026-03-06", "--print"}, shop_.path()).status, 1);
+  std::string line_told;
+  for (const std::string& line : day_told) line_told += line + "\r\n";
+  EXPECT_TRUE(ReadBytes(printer).starts_with(line_told)) << ReadBytes(printer);
+  fs::remove(printer);
+  ASSERT_EQ(RunWords({"printer", "escpos", "32"}, shop_.path()).status, 0);
+  EXPECT_EQ(RunWords({"day", "2026-03-06", "--print"}, shop_.path()).status, 1);
+  const std::string narrow = ReadBytes(printer);
+  for (const char* line : {"No sales added up on this day", "Left out of the figures: 1 sale",
+                           "sale 8: GrandTotal is too large", "to add",
+                           "SALES.REC: sale 4 is blank;", "browsing stops there"}) {
+    EXPECT_NE(narrow.find(EscPosLine(line)), std::string::npos) << line;
+  }
 }
 
 TEST_F(DayWordTest, PrintGoesToTheShopsPrinterInItsSetting) {

@@ -304,12 +304,14 @@ int Day(const Job& job) {
   const FileHandle shop = OpenFolder(job.shop, true);
   RequireSalesFile(shop.get());
   const DayReport report = ReadDayReport(shop.get(), request.from, request.to);
-  Note(job, "day", report.notes);
+  Note(job, "day", DayReportWarnings(report));
+  // A close that lacks sales is not done, so that a script sees it too.
+  const int status = report.left_out.empty() ? 0 : 1;
   if (!request.print) {
     job.out << DayReportText(report);
     job.out.flush();
     if (!job.out) throw ToolError("standard output: could not be written");
-    return 0;
+    return status;
   }
   const StoredPrinterSetting stored = ReadStoredPrinterSetting(shop.get());
   if (!stored.problem.empty()) {
@@ -320,7 +322,7 @@ int Day(const Job& job) {
   SendToPrinter(port, DayReportPrint(report, stored.setting),
                 [&](const std::string& fault) { return SendAgainOnEnter(job, fault); });
   job.out << "printed on " << kPrinterName << " (" << PrinterWords(stored.setting) << ")\n";
-  return 0;
+  return status;
 }
 
 int Sync(const Job& job) { return RunSyncProgram(job.arguments, job.err); }
