@@ -1,6 +1,7 @@
 #include "owner/day_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -43,12 +44,17 @@ std::string CentsText(Cents cents) {
 }
 
 // A running total as the register would show it, or what keeps it from
-// showing.
+// showing. One too large for a picture in the exponent form, which stays
+// on one line however large it is.
 std::string RunningText(double value) {
   if (std::isnan(value)) return "not a number";
   if (std::isinf(value)) return "infinite";
-  if (std::fabs(value) >= kLargestAddedAmount) return AmountText(value);
-  return CentsText(ReceiptCents(value));
+  if (std::fabs(value) < kLargestAddedAmount) return CentsText(ReceiptCents(value));
+  std::array<char, 32> text;
+  const char* const end =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific)
+          .ptr;
+  return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
 // A count as the register reads it: a single, rounded.
@@ -116,6 +122,8 @@ void AddFigures(ReportLines& lines, const DayFigures& figures) {
 void AddRunningTotals(ReportLines& lines, const RunningFigures& running) {
   lines.AddEmpty();
   lines.Add("Running totals of all days, for reference");
+  // Why they may differ by a cent from the figures of all days.
+  lines.Add("They add the stored amounts, the report the receipts' rounded ones");
   if (!running.day_totals_problem.empty()) {
     lines.Add(running.day_totals_problem);
   } else {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
@@ -163,6 +164,7 @@ TEST_F(DayReportTest, ARangeGivesOneLineADayAndTheirSum) {
             "Card, VISA                         26.59\n"
             "\n"
             "Running totals of all days, for reference\n"
+            "They add the stored amounts, the report the receipts' rounded ones\n"
             "Sales total (DAYTOTAL.REC)         48.77\n"
             "Sale count (DAYTOTAL.REC)              8\n"
             "Tax total (DAYTOTAL.REC)            2.33\n"
@@ -277,15 +279,48 @@ TEST_F(DayReportTest, RunningTotalsAreReadAsTheRegisterReadsThem) {
   fs::remove(shop_.path() / "EXEMPT1.REC");
   fs::create_directory(shop_.path() / "EXEMPT1.REC");
   const std::vector<std::string> lines = DayReportLines(Read(Day(2)), 80);
-  const std::vector<std::string> tail(lines.end() - 5, lines.end());
+  const std::vector<std::string> tail(lines.end() - 6, lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
                       "Running totals of all days, for reference",
+                      "They add the stored amounts, the report the receipts' rounded ones",
                       "Sales total (DAYTOTAL.REC)         12.35",
                       "Sale count (DAYTOTAL.REC)              0",
                       "Tax total (DAYTOTAL.REC)            0.00",
                       "EXEMPT1.REC: not a regular file",
                   }));
   EXPECT_EQ(Read(Day(2)).sum, FromReceipts({1, 2, 3}));
+}
+
+TEST_F(DayReportTest, ARunningTotalTooLargeForAPictureStaysOnOneLine) {
+  static const struct {
+    double total;
+    const char* shown;
+  } kCases[] = {
+      {999999999999.99, "999,999,999,999.99"},
+      {1e12, "1e+12"},
+      {1.6e307, "1.6e+307"},
+      {-1.2345678901234567e300, "-1.2345678901234567e+300"},
+      {std::numeric_limits<double>::infinity(), "infinite"},
+      {std::numeric_limits<double>::quiet_NaN(), "not a number"},
+  };
+  for (const auto& c : kCases) {
+    WriteBytes(shop_.path() / "DAYTOTAL.REC", DayTotalsRecord(c.total, 8, 2.33));
+    for (const int width : {80, 32}) {
+      const std::vector<std::string> lines = DayReportLines(Read(Day(2)), width);
+      const std::string what = c.shown + std::string(" in ") + std::to_string(width);
+      const auto label = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Sales total (DAYTOTAL.REC)");
+      });
+      ASSERT_NE(label, lines.end()) << what;
+      // The figure right-aligned after its label, or on the one line below
+      // where both do not fit.
+      const std::string blanks_and_figure =
+          std::string(std::size_t(std::min(width, 40)) - std::strlen(c.shown), ' ') + c.shown;
+      const bool after = label->ends_with(" " + std::string(c.shown));
+      EXPECT_TRUE(after || label[1] == blanks_and_figure) << what << ": " << label[1];
+      EXPECT_TRUE(label[after ? 1 : 2].starts_with("Sale count")) << what;
+    }
+  }
 }
 
 TEST_F(DayReportTest, ReceiptPrinterLinesFitTheWidthAndCarryEveryFigure) {
