@@ -291,6 +291,82 @@ TEST_F(DayReportTest, RunningTotalsAreReadAsTheRegisterReadsThem) {
   EXPECT_EQ(Read(Day(2)).sum, FromReceipts({1, 2, 3}));
 }
 
+TEST_F(DayReportTest, TheFiguresAsTheReportWritesThem) {
+  struct Sale {
+    double sub_total;
+    double tax;
+    double total;
+    const char* cash;  // the CASH? answer as stored
+    const char* card_type;
+  };
+  using Figures = std::vector<std::pair<std::string, std::string>>;
+  static const struct {
+    const char* what;
+    std::vector<Sale> sales;  // all on 2026-03-02, numbered from 1
+    Figures figures;          // each line's label and value
+  } kCases[] = {
+      {"five cents",
+       {{0.05, 0, 0.05, "YES", ""}},
+       {{"Sales", "1"},
+        {"First sale", "1"},
+        {"Last sale", "1"},
+        {"Taxable subtotal", "0.00"},
+        {"Tax-exempt subtotal", "0.05"},
+        {"Tax", "0.00"},
+        {"Total", "0.05"},
+        {"Cash", "0.05"},
+        {"Card", "0.00"}}},
+      {"hundreds have no comma before them",
+       {{114.31, 9.14, 123.45, "YES", ""}},
+       {{"Taxable subtotal", "114.31"},
+        {"Tax-exempt subtotal", "0.00"},
+        {"Tax", "9.14"},
+        {"Total", "123.45"},
+        {"Cash", "123.45"}}},
+      {"thousands have",
+       {{1143.11, 91.45, 1234.56, "NO ", "VISA"}},
+       {{"Total", "1,234.56"}, {"Cash", "0.00"}, {"Card", "1,234.56"}, {"Card, VISA", "1,234.56"}}},
+      {"a card sale answered in small letters",
+       {{10, 0.8, 10.8, "no ", "amex"}},
+       {{"Cash", "0.00"}, {"Card", "10.80"}, {"Card, AMEX", "10.80"}}},
+      {"a taxed refund stays taxable, and a negative sum keeps its minus",
+       {{5, 0.4, 5.4, "YES", ""}, {-10, -0.8, -10.8, "YES", ""}},
+       {{"Sales", "2"},
+        {"First sale", "1"},
+        {"Last sale", "2"},
+        {"Taxable subtotal", "-5.00"},
+        {"Tax-exempt subtotal", "0.00"},
+        {"Tax", "-0.40"},
+        {"Total", "-5.40"},
+        {"Cash", "-5.40"}}},
+  };
+  for (const auto& c : kCases) {
+    std::string sales;
+    for (const Sale& made : c.sales) {
+      SalesRecord sale = DayShopSale(2);
+      sale.CashFlag = made.cash;
+      sale.CardType = made.card_type;
+      sale.ItemPrice = {made.sub_total, 0, 0, 0, 0, 0, 0};
+      sale.SubTotal = made.sub_total;
+      sale.SalesTax = made.tax;
+      sale.GrandTotal = made.total;
+      sales += EncodeSale(sale);
+    }
+    WriteBytes(shop_.path() / "SALES.REC", sales);
+    for (const int width : {80, 32}) {
+      const std::vector<std::string> lines = DayReportLines(Read(Day(2)), width);
+      // The figures stand in a column of 40 on the line printer's width.
+      const std::size_t column = std::size_t(std::min(width, 40));
+      for (const auto& [label, value] : c.figures) {
+        const std::string line =
+            label + std::string(column - label.size() - value.size(), ' ') + value;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+            << c.what << " in " << width << ": " << line;
+      }
+    }
+  }
+}
+
 TEST_F(DayReportTest, ARunningTotalTooLargeForAPictureStaysOnOneLine) {
   static const struct {
     double total;
