@@ -358,19 +358,47 @@ constexpr struct {
      Printer},
 };
 
+// `text` after an indent of six, wrapped at its blanks within 80 columns.
+void WriteIndented(std::ostream& out, std::string_view text) {
+  constexpr std::size_t kIndent = 6;
+  constexpr std::size_t kColumns = 80;
+  std::size_t column = 0;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (column != 0 && column + 1 + word.size() > kColumns) {
+      out << '\n';
+      column = 0;
+    }
+    if (column == 0) {
+      out << std::string(kIndent, ' ');
+      column = kIndent;
+    } else {
+      out << ' ';
+      ++column;
+    }
+    out << word;
+    column += word.size();
+  }
+  out << '\n';
+}
+
 void Help(std::ostream& out) {
   out << "Usage: tillbok          the register, in the current folder\n"
          "       tillbok WORD ...  one job in the current folder, then the end\n"
          "\n"
          "Words:\n";
   for (const auto& command : kCommands) {
-    out << "  tillbok " << command.usage << "\n      " << command.what << '\n';
+    out << "  tillbok " << command.usage << '\n';
+    WriteIndented(out, command.what);
   }
   out << "  tillbok --help\n      this list\n"
          "  tillbok --version\n      the name and version\n"
          "\n"
          "backup, restore and repair refuse while a register runs in the folder.\n"
-         "Exit status: 0 done, 1 failed (check: the files disagree), 2 a wrong word.\n";
+         "Exit status: 0 done, 2 a wrong word, 1 failed (check: the files disagree;\n"
+         "day: sales left out of the figures).\n";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
         "tillbok printer [line | escpos WIDTH [--drawer]]\n", "tillbok --version\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
+  for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
   const CommandResult wrong = RunWords({"exprot", "sales.csv"}, shop.path());
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
