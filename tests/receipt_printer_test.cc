@@ -331,6 +331,42 @@ TEST_F(ReceiptPrinterTest, DrawerOpensBeforeTheCutOfACashSalesReceiptOnlyWithDra
   }
 }
 
+TEST_F(ReceiptPrinterTest, CommandBytesInAStoredTextReachOnlyTheLinePrinter) {
+  // A drawer kick and a full cut in a name: a damaged or hand-edited file,
+  // since typed control keys never get into a field.
+  const std::string commands = {'\x1b', 'p', '\0', '\x19', '\xfa', '\x1d', 'V', '\0'};
+  SalesRecord sale = StoredSale("EVE" + commands + "N", 20);
+  sale = DecodeSale(EncodeSale(sale));
+  static const struct {
+    const char* what;
+    const char* keys;
+  } kPrints[] = {
+      {"a reprint and the listing", "121PA"},
+      {"the date search's listing", "123Y\r2026\rA"},
+  };
+  for (const auto& print : kPrints) {
+    StoreSalesWithDayTotals({sale});
+    SetPrinter({"escpos", "32", "--drawer"});
+    EXPECT_EQ(Run(Script().Type(print.keys)), std::nullopt) << print.what;
+    const std::vector<Piece> pieces = DecodeEscPos(device().printed());
+    for (const std::string& command : CommandsOf(pieces)) {
+      EXPECT_TRUE(command == kInitialise || command == kCodePage437 ||
+                  command == kFeedAndPartialCut)
+          << print.what << ": " << command;
+    }
+    // Each control byte a visible "?"; 0xFA is a glyph of code page 437.
+    EXPECT_NE(Flowing(LinesOf(pieces)).find("NAME - EVE?p??\xfa?V?N"), std::string::npos)
+        << print.what;
+
+    StoreSalesWithDayTotals({sale});
+    SetPrinter({"line"});
+    EXPECT_EQ(Run(Script().Type(print.keys)), std::nullopt) << print.what;
+    EXPECT_NE(device().printed().find("NAME - " + sale.CustomerName + ", ADDRESS"),
+              std::string::npos)
+        << print.what << ": the line printer's bytes as they always were";
+  }
+}
+
 TEST_F(ReceiptPrinterTest, EveryListingOfThreeSalesIsCutOnceAtItsEnd) {
   const std::vector<SalesRecord> sales = {StoredSale("SMITH", 10, "03-01-2026"),
                                           StoredSale("SMITH", 20, "03-02-2026"),
