@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kAmountPicture = "$#,###,###.##";
 constexpr std::string_view kTaxPicture = "###,###.##";
 constexpr int kCardDigitsShown = 4;
+constexpr std::string_view kAlteration = "C";
 
 }  // namespace
 
@@ -77,7 +78,10 @@ void PrintSaleReceipt(Program& program) {
       setting.kind == PrinterKind::kLine
           ? SaleLines(sale, number, company, SaleCopy::kReceipt)
           : NarrowSaleLines(sale, number, company, SaleCopy::kReceipt, setting.width);
-  PrintLines(program.console, setting, lines, {.open_drawer = IsCashSale(sale), .cut = true});
+  // An altered sale's money was taken when it was first sold.
+  const bool new_sale = program.state.EntryMode != kAlteration;
+  PrintLines(program.console, setting, lines,
+             {.open_drawer = new_sale && IsCashSale(sale), .cut = true});
 }
 
 }  // namespace tillbok

@@ -45,7 +45,8 @@ bool IsCashSale(const SalesRecord& sale);
 // Reads sale ReceiptSale from SALES.REC and prints its receipt in the
 // shop's printer setting, read afresh: each line under PrinterRecovery on
 // the line printer; on a receipt printer laid out for its width, framed as
-// a whole print, with the drawer pulse for a cash sale.
+// a whole print, with the drawer pulse for a new cash sale (never under
+// alteration, EntryMode "C").
 void PrintSaleReceipt(Program& program);
 
 }  // namespace tillbok

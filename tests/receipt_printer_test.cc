@@ -319,15 +319,32 @@ TEST_F(ReceiptPrinterTest, DrawerOpensBeforeTheCutOfACashSalesReceiptOnlyWithDra
     EXPECT_EQ(commands.size(), c.opens ? 4u : 3u) << c.what;
   }
 
-  // Prints from the record screens never open it, of a cash sale neither.
+  // Prints reached from the record screens never open it, of a cash sale
+  // neither: its money was taken when it was sold.
   SalesRecord cash = StoredSale("BAKER", 20);
   cash.CashFlag = "YES";
   cash.CardFlag = "NO";
-  StoreSalesWithDayTotals({cash, cash});
-  SetPrinter({"escpos", "48", "--drawer"});
-  EXPECT_EQ(Run(ToBrowsing().Type("PA")), std::nullopt);
-  for (const std::string& command : CommandsOf(DecodeEscPos(device().printed()))) {
-    EXPECT_FALSE(command.starts_with("ESC p")) << "reprint or listing";
+  Script alteration = ToAlteration(1);
+  // Enter keeps every stored answer: six customer fields, CASH?, the items.
+  for (int i = 0; i < 6 + 1 + 2 * kItemLines; ++i) alteration.Type(kEnter);
+  alteration.Type("P");
+  const struct {
+    const char* what;
+    Script script;
+  } kReprints[] = {
+      {"a reprint and the listing", std::move(ToBrowsing().Type("PA"))},
+      {"the receipt of an altered sale", std::move(alteration)},
+  };
+  for (const auto& reprint : kReprints) {
+    StoreSalesWithDayTotals({cash, cash});
+    SetPrinter({"escpos", "48", "--drawer"});
+    EXPECT_EQ(Run(reprint.script), std::nullopt) << reprint.what;
+    const std::vector<std::string> commands = CommandsOf(DecodeEscPos(device().printed()));
+    EXPECT_NE(std::ranges::find(commands, kFeedAndPartialCut), commands.end())
+        << reprint.what << ": printed";
+    for (const std::string& command : commands) {
+      EXPECT_FALSE(command.starts_with("ESC p")) << reprint.what;
+    }
   }
 }
 
