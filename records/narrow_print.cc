@@ -97,6 +97,14 @@ void AddJoined(std::vector<std::string>& lines, std::initializer_list<std::strin
   lines.push_back(line);
 }
 
+// The tax in its own picture with the label's "$" before it, padded as wide
+// as the amount picture, so its "$" stands where the other amounts' do.
+std::string TaxAmount(double tax) {
+  const std::string text = FormatUsing(kTaxPicture, tax);
+  const std::size_t field = kAmountPicture.size() - 1;
+  return "$" + std::string(field - std::min(field, text.size()), ' ') + text;
+}
+
 void AddLabelAndValue(std::vector<std::string>& lines, std::string_view label,
                       std::string_view value, int width) {
   const std::vector<std::string> added = LabelAndValue(label, value, width);
@@ -145,7 +153,7 @@ std::vector<std::string> NarrowSaleLines(const SalesRecord& sale, int number,
   }
   if (receipt) lines.emplace_back();
   AddLabelAndValue(lines, "SUB TOTAL", FormatUsing(kAmountPicture, sale.SubTotal), width);
-  AddLabelAndValue(lines, "SALES TAX $", FormatUsing(kTaxPicture, sale.SalesTax), width);
+  AddLabelAndValue(lines, "SALES TAX", TaxAmount(sale.SalesTax), width);
   AddLabelAndValue(lines, "THE TOTAL", FormatUsing(kAmountPicture, sale.GrandTotal), width);
   lines.emplace_back();
   lines.emplace_back(columns, 'x');

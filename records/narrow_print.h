@@ -16,7 +16,8 @@ namespace tillbok {
 // SaleLines' information in its order and words, without its padding: stored
 // texts without their trailing blanks, a label and its text on one line where
 // they fit and wrapped at a blank where they do not (a word wider than the
-// line broken at the width), each amount right-aligned at a line's end, the
+// line broken at the width), each amount right-aligned at a line's end (the
+// tax with its label's "$", in the column of the other amounts' "$"), the
 // card details masked on the receipt as SaleLines masks them. The company
 // name is centred; the line printer's two empty lines at the top are left out.
 std::vector<std::string> NarrowSaleLines(const SalesRecord& sale, int number,

@@ -160,7 +160,7 @@ TEST(NarrowPrintTest, ReceiptInThirtyTwoColumns) {
       "ITEM #7 - GASKET   $        2.00",
       "",
       "SUB TOTAL          $1,234,570.64",
-      "SALES TAX $            98,765.65",
+      "SALES TAX          $   98,765.65",
       "THE TOTAL          $1,333,336.29",
       "",
       std::string(32, 'x'),

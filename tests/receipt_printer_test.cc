@@ -232,7 +232,7 @@ TEST_F(ReceiptPrinterTest, EscPosPrintsFitTheWidthAndShowTheWholeSale) {
     EXPECT_NE(Flowing(receipt).find(" ITEM #1 - " + kLongText + " $1,234,567.89 "),
               std::string::npos)
         << what << ": " << Flowing(receipt);
-    for (const std::string total : {" $1,234,567.89", " 98,765.43", " $1,333,333.32"}) {
+    for (const std::string total : {" $1,234,567.89", " $   98,765.43", " $1,333,333.32"}) {
       EXPECT_TRUE(std::ranges::any_of(
           receipt, [&](const std::string& line) { return line.ends_with(total); }))
           << what << ":" << total << " at a line's end";
