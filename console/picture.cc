@@ -89,13 +89,28 @@ std::string Grouped(std::string_view digits) {
   return text;
 }
 
-// The field for a number that needs more than kMostOverflow places too many:
-// "%", the sign place, max(P - 1, 0) integer digits, the decimals, "D" and
-// the power of ten.
-std::string ExponentForm(const Picture& picture, const SixteenDigits& form, bool negative) {
-  int whole = std::max(picture.positions - 1, 0);
-  if (whole + picture.decimals == 0) whole = 1;  // a field with no digit place still shows one
-  const int count = whole + picture.decimals;
+// The digits of an exponent form: `whole` before the point, `decimals` after
+// it (the point only with a decimal, or where the picture has one).
+struct Mantissa {
+  int whole = 0;
+  int decimals = 0;
+  bool point = false;
+};
+
+// The picture's own exponent form: max(P - 1, 0) integer digits and the
+// picture's decimals.
+Mantissa PictureMantissa(const Picture& picture) {
+  Mantissa mantissa{std::max(picture.positions - 1, 0), picture.decimals, picture.point};
+  if (mantissa.whole + mantissa.decimals == 0) mantissa.whole = 1;  // no digit place: one anyway
+  return mantissa;
+}
+
+// "%", the sign place, the mantissa's digits of the value rounded to them,
+// "D" and the power of ten that makes them read as the value.
+std::string ExponentForm(const Picture& picture, const Mantissa& mantissa,
+                         const SixteenDigits& form, bool negative) {
+  const int whole = mantissa.whole;
+  const int count = whole + mantissa.decimals;
   std::string digits = RoundDigits(form.digits, count);
   int exponent = form.exponent;
   if (static_cast<int>(digits.size()) > count) {
@@ -111,7 +126,7 @@ std::string ExponentForm(const Picture& picture, const SixteenDigits& form, bool
     text += "%-";
   }
   text.append(digits, 0, whole);
-  if (picture.point) text += '.';
+  if (mantissa.point) text += '.';
   text.append(digits, whole);
   text += 'D';
   text += exponent < 0 ? '-' : '+';
@@ -156,7 +171,7 @@ std::string NumberField(const Picture& picture, double value) {
     return std::string(room, ' ') + number;
   }
   if (-room <= kMostOverflow) return "%" + number;
-  return ExponentForm(picture, form, negative);
+  return ExponentForm(picture, PictureMantissa(picture), form, negative);
 }
 
 }  // namespace
@@ -177,6 +192,36 @@ std::string FormatUsing(std::string_view picture_text, double value) {
   }
   text += picture.suffix;
   return text;
+}
+
+// Shorter exponent forms drop the decimals first (the point with the last),
+// then integer digits, each a power of ten more, down to one digit.
+std::string FormatWithin(std::string_view picture_text, double value, int columns) {
+  std::string text = FormatUsing(picture_text, value);
+  const auto room = static_cast<std::size_t>(std::max(columns, 0));
+  if (text.size() <= room) return text;
+  // Only blanks follow the "%" of a NaN or infinity.
+  if (!std::isfinite(value)) return text.substr(0, room);
+  const Picture picture = ReadPicture(picture_text);
+  const SixteenDigits form = ToSixteenDigits(std::fabs(value));
+  Mantissa mantissa = PictureMantissa(picture);
+  for (;;) {
+    text = std::string(picture.prefix) + ExponentForm(picture, mantissa, form, value < 0) +
+           std::string(picture.suffix);
+    if (text.size() <= room) return text;
+    if (mantissa.decimals > 0) {
+      --mantissa.decimals;
+      mantissa.point = mantissa.decimals > 0;
+      if (mantissa.whole + mantissa.decimals == 0) mantissa.whole = 1;
+    } else if (mantissa.whole > 1) {
+      --mantissa.whole;
+    } else {
+      break;
+    }
+  }
+  // Not even one digit fits: the literals and the "%" that says so.
+  const std::size_t mark = picture.prefix.size() + 1;
+  return text.substr(0, std::min(mark, room));
 }
 
 }  // namespace tillbok

@@ -18,4 +18,11 @@ std::string IntegerText(std::int16_t value);
 // literals, "%" and blanks to the field's width.
 std::string FormatUsing(std::string_view picture, double value);
 
+// FormatUsing's text where it is at most `columns` wide. Else the value in a
+// shorter exponent form that fits, with as many digits as fit and the whole
+// power of ten, so a place too narrow never shows a cut amount that reads as
+// another; where not even one digit fits, the literals and "%" as far as
+// they fit. A NaN or infinity has its blanks cut.
+std::string FormatWithin(std::string_view picture, double value, int columns);
+
 }  // namespace tillbok

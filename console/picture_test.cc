@@ -95,6 +95,47 @@ TEST(PictureTest, FormatsByEveryPictureOfTheRegister) {
   }
 }
 
+TEST(PictureTest, FormatWithinKeepsTheSizeOfAnAmountTooWideForItsPlace) {
+  constexpr double kMost = std::numeric_limits<double>::max();
+  static const struct {
+    const char* picture;
+    double value;
+    int columns;
+    const char* expected;
+  } kCases[] = {
+      // What fits is FormatUsing's text, however near the edge.
+      {"$#,###,###.##", 1234.5, 13, "$    1,234.50"},
+      {"$#,###,###.##", 1e7, 15, "$%10,000,000.00"},
+      {"$#,###,###.##", 1e300, 19, "$% 10000000.00D+293"},
+      // The decimals go first, the point with the last, then integer digits.
+      {"$#,###,###.##", 1e300, 18, "$% 10000000.0D+293"},
+      {"$#,###,###.##", 1.7e308, 18, "$% 17000000.0D+301"},
+      {"$#,###,###.##", kMost, 18, "$% 17976931.3D+301"},
+      {"$#,###,###.##", kMost, 15, "$% 1797693D+302"},
+      {"$#,###,###.##", 1e10, 15, "$% 10000000D+03"},
+      {"$#,###,###.##", 1e8, 15, "$% 10000000D+01"},  // a "%" form too wide
+      {"$#,###,###.##", -1e9, 15, "$%-10000000D+02"},
+      {"#,###,###.##", -1e300, 17, "%-10000000.0D+293"},
+      // Rounded afresh to the digits kept: the carry moves the power.
+      {"$#,###,###.##", 99999999996, 15, "$% 10000000D+04"},
+      // A power of ten that gains a digit as digits go.
+      {"$#,###,###.##", 1e106, 14, "$% 100000D+101"},
+      {".###", 12345, 6, "%1D+04"},
+      {".###", -12345, 8, "%%-1D+04"},
+      {"$#,###,###.##", 1e10, 8, "$% 1D+10"},
+      // Not one digit fits: only the marks.
+      {"$#,###,###.##", 1e10, 7, "$%"},
+      {"$#,###,###.##", 1e10, 1, "$"},
+      {"$#,###,###.##", 1e10, 0, ""},
+      {"$#,###,###.##", std::numeric_limits<double>::quiet_NaN(), 5, "$%   "},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FormatWithin(c.picture, c.value, c.columns), c.expected)
+        << "FormatWithin(\"" << c.picture << "\", " << testing::PrintToString(c.value) << ", "
+        << c.columns << ")";
+  }
+}
+
 TEST(IntegerTextTest, SignPlaceDigitsAndABlank) {
   static const struct {
     std::int16_t value;

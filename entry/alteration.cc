@@ -20,7 +20,7 @@ void ShowStoredSale(Program& program) {
   WriteStoredSale(console, sale, LineEnd::kNo);
   console.PrintNumberAt(23, 15, FormatUsing("#,###,###.##", sale.SubTotal));
   console.PrintNumberAt(23, 39, FormatUsing("###,###.##", sale.SalesTax));
-  PrintAmountWithinRow(console, 23, 63, FormatUsing(kAmountPicture, sale.GrandTotal));
+  PrintAmountWithinRow(console, 23, 63, kAmountPicture, sale.GrandTotal);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ void RedisplayItems(Program& program) {
   for (int line = 0; line < kItemLines; ++line) {
     const std::string& text = form.ItemText[line];
     console.PrintAt(RowOf(line), kTextColumn, text.empty() ? std::string(kTextWidth, ' ') : text);
-    PrintAmountWithinRow(console, RowOf(line), 63,
-                         FormatUsing(kPricePicture, form.ItemPrice[line]));
+    PrintAmountWithinRow(console, RowOf(line), 63, kPricePicture, form.ItemPrice[line]);
   }
 }
 
@@ -71,7 +70,7 @@ void AskPrice(Program& program, int line) {
   console.SetColour(1, 1);
   console.PrintAt(row, 62, std::string(14, ' '));
   console.SetColour(15, 1);
-  PrintAmountWithinRow(console, row, 63, FormatUsing(kPricePicture, price));
+  PrintAmountWithinRow(console, row, 63, kPricePicture, price);
 }
 
 // The list of a first pass ends at an empty line: this line's price and the
@@ -144,7 +143,7 @@ void ShowTotals(Program& program) {
     console.PrintNumberAt(23, 39, FormatUsing("###,###.##", form.SalesTax));
   }
   console.SetColour(15, 1);
-  PrintAmountWithinRow(console, 23, 64, FormatUsing("#,###,###.##", form.GrandTotal));
+  PrintAmountWithinRow(console, 23, 64, "#,###,###.##", form.GrandTotal);
 }
 
 }  // namespace tillbok

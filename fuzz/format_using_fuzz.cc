@@ -1,5 +1,6 @@
 // FormatUsing over every double and the pictures the register uses: never a
-// crash, and a result of a bounded length.
+// crash, and a result of a bounded length; FormatWithin never wider than its
+// columns.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The longest form: literals, "%%", sign, field digits, point, decimals,
   // "D", the exponent's sign and three digits.
   if (text.size() > picture.size() + 40) __builtin_trap();
+  const auto columns = static_cast<int>(data[8] / std::size(kPictures) % 24);
+  if (tillbok::FormatWithin(picture, value, columns).size() > static_cast<std::size_t>(columns))
+    __builtin_trap();
   // An arbitrary picture from the rest of the input must not crash either.
   tillbok::FormatUsing(std::string_view(reinterpret_cast<const char*>(data + 9), size - 9), value);
   return 0;

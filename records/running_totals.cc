@@ -107,8 +107,7 @@ void ShowLastSaved(Program& program) {
   console.PrintAt(10, 42, " Last Saved: Sale #");
   console.SetColour(15, 1);
   console.PrintAt(10, 61, IntegerText(static_cast<std::int16_t>(program.state.LastSavedSale)));
-  PrintAmountWithinRow(console, 10, 66,
-                       FormatUsing("$#,###,###.##", program.state.LastSavedAmount));
+  PrintAmountWithinRow(console, 10, 66, "$#,###,###.##", program.state.LastSavedAmount);
 }
 
 }  // namespace tillbok

@@ -7,17 +7,16 @@
 
 namespace tillbok {
 
-void PrintAmountWithinRow(Console& console, int row, int column, std::string_view formatted,
-                          LineEnd line_end) {
-  const auto room = static_cast<std::size_t>(std::max(kColumns - column + 1, 0));
-  console.PrintNumberAt(row, column, formatted.substr(0, room), line_end);
+void PrintAmountWithinRow(Console& console, int row, int column, std::string_view picture,
+                          double value, LineEnd line_end) {
+  console.PrintNumberAt(row, column, FormatWithin(picture, value, kColumns - column + 1), line_end);
 }
 
 void WriteAmountAt(Console& console, int row, int column, const AmountPicture& amount, double value,
                    LineEnd line_end) {
   const int width = std::min(amount.widest, kColumns - column + 1);
   console.PrintAt(row, column, std::string(width, ' '));
-  PrintAmountWithinRow(console, row, column, FormatUsing(amount.picture, value), line_end);
+  PrintAmountWithinRow(console, row, column, amount.picture, value, line_end);
 }
 
 void WriteStoredSale(Console& console, const SalesRecord& sale, LineEnd line_end) {

@@ -18,12 +18,14 @@ struct AmountPicture {
 inline constexpr AmountPicture kSaleAmount{"$#,###,###.##", 19};
 inline constexpr AmountPicture kSaleTax{"$###,###.##", 17};
 
-// A FormatUsing result at row, column, cut at column 80. Uncut, a number
-// wider than the rest of its row (one with a three-digit exponent) would wrap
-// onto the next row, and a line end after it on row 23 would scroll the
-// screen.
-void PrintAmountWithinRow(Console& console, int row, int column, std::string_view formatted,
-                          LineEnd line_end = LineEnd::kNo);
+// The value in its picture at row, column, within the row: an amount wider
+// than the rest of the row (one with a three-digit exponent, or the last-saved
+// amount's "%" forms) is shown in the shorter form FormatWithin gives for the
+// columns up to 80, never cut, so it reads as the amount it is. Uncut, it
+// would wrap onto the next row, and a line end after it on row 23 would
+// scroll the screen.
+void PrintAmountWithinRow(Console& console, int row, int column, std::string_view picture,
+                          double value, LineEnd line_end = LineEnd::kNo);
 
 // The value in its picture at row, column, within the row, written over
 // blanks in the current colours as wide as the picture's widest text (but no

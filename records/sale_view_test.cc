@@ -56,8 +56,9 @@ TEST(SaleViewTest, AmountIsWrittenOverItsWidestWidthUpToColumn80Only) {
       {23, 14, kSaleAmount, 0.5, "$        0.50      x"},
       {23, 38, kSaleTax, 0.5, "$      0.50      x"},
       {16, 63, kSaleAmount, 0.5, "$        0.50     "},
-      // "$% 10000000.00D+293" is one character wider than the rest of the row.
-      {23, 63, kSaleAmount, 1e300, "$% 10000000.00D+29"},
+      // "$% 10000000.00D+293" is one character wider than the rest of the row:
+      // one decimal fewer makes it fit.
+      {23, 63, kSaleAmount, 1e300, "$% 10000000.0D+293"},
   };
   for (const auto& c : kCases) {
     TestProgram test;

@@ -761,25 +761,49 @@ TEST_F(EntryTest, SaleWhoseTotalsAreNotFiniteIsNeverSavedUntilRedone) {
   EXPECT_EQ(Text(6, 16, 3), " 2 ") << "the next sale follows";
 }
 
-TEST_F(EntryTest, AmountsWiderThanTheRestOfTheirRowStopAtColumn80) {
+TEST_F(EntryTest, AmountsWiderThanTheRestOfTheirRowShowTheirSizeWithinIt) {
   TextScreen at_options;
   Script script = ToEntry();
   Answers(script, kCustomer);
   Answers(script, {"HUGE", "1E200", ""}).Then([&] { at_options = device().screen(); }).Type("S");
   EXPECT_EQ(Run(std::move(script)), std::nullopt);
+  // One decimal fewer than the picture's exponent form, to end at column 80.
   static const ShownText kAtOptions[] = {
-      {16, 63, "$% 10000000.00D+19"},  // the price, cut at column 80
-      {23, 64, "% 10800000.00D+19"},   // the total
+      {16, 63, "$% 10000000.0D+193"},  // the price
+      {23, 64, "% 10800000.0D+193"},   // the total
   };
   EXPECT_EQ(FirstMismatch(at_options, kAtOptions), "");
   EXPECT_EQ(at_options.TextAt(17, 1, 4), ImageText("SALES.ENT", 17, 1, 4))
       << "nothing wraps from the price";
   EXPECT_EQ(at_options.TextAt(24, 1, 4), ImageText("SALES.ENT", 24, 1, 4))
       << "nothing wraps from the total";
-  // The next sale's last-saved line, from column 66: cut there too.
-  EXPECT_EQ(Text(10, 66, 15), "$% 10800000.00D");
+  // The next sale's last-saved line, from column 66.
+  EXPECT_EQ(Text(10, 66, 15), "$% 1080000D+194");
   EXPECT_EQ(Text(11, 1, 4), ImageText("SALES.ENT", 11, 1, 4))
       << "nothing wraps from the last-saved amount";
+
+  // A price near the largest a double holds: its exponent whole.
+  Script largest = ToEntry();
+  Answers(largest, kCustomer);
+  Answers(largest, {"LARGEST", "1.7E308", ""});
+  EXPECT_EQ(Run(std::move(largest)), std::nullopt);
+  EXPECT_EQ(Text(16, 63, 18), "$% 17000000.0D+301");
+
+  // Last-saved amounts too wide for the 15 columns left from column 66.
+  static const struct {
+    double last_saved;
+    const char* shown;
+  } kLastSaved[] = {
+      {1e7, "$%10,000,000.00"},  // as it always was: it fits
+      {1e8, "$% 10000000D+01"},  {1e10, "$% 10000000D+03"},
+      {-1e9, "$%-10000000D+02"}, {1.7976931348623157e308, "$% 1797693D+302"},
+  };
+  for (const auto& c : kLastSaved) {
+    WriteBytes(File("LASTDOLL.REC"), Real(c.last_saved) + Count(4));
+    EXPECT_EQ(Run(ToEntry()), std::nullopt);
+    EXPECT_EQ(Text(10, 66, 15), c.shown) << c.last_saved;
+    EXPECT_EQ(Text(11, 1, 4), ImageText("SALES.ENT", 11, 1, 4)) << c.last_saved;
+  }
 }
 
 TEST_F(EntryTest, TornLastRecordIsWhereTheNextSaleIsStoredWhole) {

@@ -590,7 +590,7 @@ TEST_F(RetrievalTest, StoredAmountsThatAreNotFiniteNeverEnterTheRunningTotals) {
 }
 
 TEST_F(RetrievalTest, AmountsWiderThanTheRestOfTheirRowNeitherWrapNorScroll) {
-  SalesRecord huge = Sale("HUGE", 1e300);  // "$% 10000000.00D+293": to column 81
+  SalesRecord huge = Sale("HUGE", 1e300);  // "$% 10000000.00D+293" would reach column 81
   huge.SubTotal = 1e300;
   huge.SalesTax = 0.08e300;
   huge.GrandTotal = 1.08e300;
@@ -615,8 +615,8 @@ TEST_F(RetrievalTest, AmountsWiderThanTheRestOfTheirRowNeitherWrapNorScroll) {
   for (const auto& shown : kScreens) {
     SCOPED_TRACE(shown.name);
     EXPECT_EQ(shown.screen.TextAt(2, 4, 11), "CORNER SHOP") << "nothing scrolled";
-    EXPECT_EQ(shown.screen.TextAt(16, 63, 18), "$% 10000000.00D+29");
-    EXPECT_EQ(shown.screen.TextAt(23, 63, 18).substr(1), "% 10800000.00D+29");
+    EXPECT_EQ(shown.screen.TextAt(16, 63, 18), "$% 10000000.0D+293");
+    EXPECT_EQ(shown.screen.TextAt(23, 63, 18).substr(1), "% 10800000.0D+293");
     for (int row : {17, 24}) {
       EXPECT_EQ(shown.screen.TextAt(row, 1, 4), ImageText(shown.image, row, 1, 4))
           << "nothing wraps onto row " << row;
