@@ -18,12 +18,12 @@ struct AmountPicture {
 inline constexpr AmountPicture kSaleAmount{"$#,###,###.##", 19};
 inline constexpr AmountPicture kSaleTax{"$###,###.##", 17};
 
-// The value in its picture at row, column, within the row: an amount wider
-// than the rest of the row (one with a three-digit exponent, or the last-saved
-// amount's "%" forms) is shown in the shorter form FormatWithin gives for the
-// columns up to 80, never cut, so it reads as the amount it is. Uncut, it
-// would wrap onto the next row, and a line end after it on row 23 would
-// scroll the screen.
+// The value in its picture at row, column, within the row. In full, an
+// amount wider than the rest of the row (one with a three-digit exponent, or
+// the last-saved amount's "%" forms) would wrap onto the next row, and a line
+// end after it on row 23 would scroll the screen; cut, it would read as
+// another amount. So it takes the shorter form FormatWithin gives for the
+// columns up to 80.
 void PrintAmountWithinRow(Console& console, int row, int column, std::string_view picture,
                           double value, LineEnd line_end = LineEnd::kNo);
 
