@@ -29,6 +29,33 @@ void WriteExemptTotal(Program& program) {
   ReadExemptTotal(program);
 }
 
+// What a save of these amounts adds to ExemptTotal; none when EXEMPT1.REC is
+// not to be touched.
+std::optional<double> ExemptChange(const State& state, double sub_total, double sales_tax) {
+  if (state.EntryMode != kAlteration) {
+    if (sales_tax == 0) return sub_total;
+    return std::nullopt;
+  }
+  // The record buffer still holds the sale as stored. A NaN or infinite
+  // tax is not 0: such a sale never went into the exempt total.
+  const SalesRecord& old = state.SaleBuffer;
+  const double old_sub_total = CountedAmount(old.SubTotal);
+  if (old.SalesTax != 0) {
+    if (sales_tax == 0) return sub_total;
+  } else if (sales_tax != 0) {
+    return -old_sub_total;
+  } else if (sub_total != old_sub_total) {
+    return sub_total - old_sub_total;
+  }
+  return std::nullopt;
+}
+
+// A total goes from `stored` to `next`: never from a finite number to one
+// that is not.
+bool StaysFinite(double stored, double next) {
+  return std::isfinite(next) || !std::isfinite(stored);
+}
+
 }  // namespace
 
 double CountedAmount(double stored) { return std::isfinite(stored) ? stored : 0; }
@@ -61,26 +88,23 @@ void ReadExemptTotal(Program& program) {
 
 void UpdateExemptTotal(Program& program, double sub_total, double sales_tax) {
   State& state = program.state;
-  // What ExemptTotal gains; nothing when the file is not to be touched.
-  std::optional<double> change;
-  if (state.EntryMode != kAlteration) {
-    if (sales_tax == 0) change = sub_total;
-  } else {
-    // The record buffer still holds the sale as stored. A NaN or infinite
-    // tax is not 0: such a sale never went into the exempt total.
-    const SalesRecord& old = state.SaleBuffer;
-    const double old_sub_total = CountedAmount(old.SubTotal);
-    if (old.SalesTax != 0) {
-      if (sales_tax == 0) change = sub_total;
-    } else if (sales_tax != 0) {
-      change = -old_sub_total;
-    } else if (sub_total != old_sub_total) {
-      change = sub_total - old_sub_total;
-    }
-  }
+  const std::optional<double> change = ExemptChange(state, sub_total, sales_tax);
   if (!change) return;
   state.ExemptTotal += *change;
   WriteExemptTotal(program);
+}
+
+bool RunningTotalsHold(Program& program, double sub_total, double grand_total, double sales_tax) {
+  using namespace day_totals_fields;
+  const State& state = program.state;
+  // Under alteration the totals in memory leave the sale out: the file has
+  // them as they stood before it.
+  const std::string stored = ReadRecordOf(program, kDayTotalsFile);
+  const std::optional<double> exempt = ExemptChange(state, sub_total, sales_tax);
+  return StaysFinite(DecodeReal(GetField(stored, kDaySalesTotal)),
+                     state.DaySalesTotal + grand_total) &&
+         StaysFinite(DecodeReal(GetField(stored, kDayTaxTotal)), state.WorkTaxTotal + sales_tax) &&
+         (!exempt || StaysFinite(state.ExemptTotal, state.ExemptTotal + *exempt));
 }
 
 void WriteLastSaved(Program& program) {

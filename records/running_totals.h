@@ -67,6 +67,14 @@ void ReadExemptTotal(Program& program);
 // for it.
 void UpdateExemptTotal(Program& program, double sub_total, double sales_tax);
 
+// Whether the running totals a save of these amounts writes stay finite
+// numbers: DaySalesTotal plus `grand_total`, WorkTaxTotal plus `sales_tax`
+// and ExemptTotal as UpdateExemptTotal would change it. A total that the
+// files hold as infinite or NaN already (written before such saves were
+// refused, or damaged) is check's and repair's to mend and holds up no
+// sale. Reads DAYTOTAL.REC; writes nothing.
+bool RunningTotalsHold(Program& program, double sub_total, double grand_total, double sales_tax);
+
 // Writes LastSavedAmount with CurrentSale under alteration, else
 // NewSaleNumber, then rereads both into LastSavedAmount and LastSavedSale.
 void WriteLastSaved(Program& program);

@@ -49,6 +49,10 @@ SaveOutcome SaveSale(Program& program, bool print) {
   // be touched, so it is looked for before anything is written.
   std::optional<int> number = alteration ? state.CurrentSale : FindFreeSale(program);
   if (!number) return SaveOutcome::kFileFull;
+  // Two sales each finite may still add up to more than a double holds.
+  if (!RunningTotalsHold(program, sale.SubTotal, sale.GrandTotal, sale.SalesTax)) {
+    return SaveOutcome::kAmountNotFinite;
+  }
   {
     const SignalHold hold;
     state.LastSavedAmount = sale.GrandTotal;

@@ -12,7 +12,8 @@ enum class SaveOutcome {
   // Sales 1 to 9999 are all stored: nothing was written or changed.
   kFileFull,
   // SubTotal, SalesTax or GrandTotal is not a finite number (prices whose
-  // sum is too large for a double): nothing was written or changed.
+  // sum is too large for a double), or a running total would not be once
+  // the sale is added: nothing was written or changed.
   kAmountNotFinite,
 };
 

@@ -1,7 +1,7 @@
 // Faults while a sale is saved and printed: the disk refusing each of the
-// files of a save, a file replaced by a folder or made read-only, and the
-// printer failing on the first, a middle and the last line of a receipt, or
-// taking only part of one.
+// files of a save, a file replaced by a folder or made read-only, running
+// totals that a save would make infinite, and the printer failing on the first, a middle and the
+// last line of a receipt, or taking only part of one.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,70 @@ TEST_F(SaveFaultTest, DiskFullAtEachFileOfASaveStopsAndKeepsWhatWasWrittenBefore
     if (failing != 2) {
       EXPECT_EQ(ReadBytes(File("SALES.REC")).substr(0, 647), SampleSaleBytes());
     }
+  }
+}
+
+class TotalsLimitTest : public ShopScenario {};
+
+// Each sale's amounts are finite, yet added to the running totals the files
+// hold they would not be: such a save is refused as one sale too large is.
+TEST_F(TotalsLimitTest, SaveThatWouldMakeARunningTotalInfiniteIsRefusedWithNothingWritten) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  static const struct {
+    const char* name;
+    double stored_price;                          // of sale 1
+    double sales_total, tax_total, exempt_total;  // as the files hold them
+    bool alteration;                              // of sale 1, otherwise a new sale
+    const char* price;
+    bool exempt;
+    bool saved;
+  } kCases[] = {
+      {"sales total", 10, 1.5e308, 0, 0, false, "1E308", false, false},
+      {"tax total", 10, 0, 1.79e308, 0, false, "1E308", false, false},
+      {"exempt total", 10, 0, 0, 1.5e308, false, "1E308", true, false},
+      {"alteration raising the sales total", 10, 1.5e308, 0, 0, true, "1E308", false, false},
+      {"alteration raising the exempt total", 10, 0, 0, 1.5e308, true, "1E308", true, false},
+      // The totals leave the sale out while it is altered: no overflow.
+      {"alteration of a huge sale to another", 1.5e308, 1.62e308, 0, 0, true, "1.6E308", false,
+       true},
+      // Already infinite (a file from before such saves were refused): the
+      // shop still sells, and check and repair see to the file.
+      {"sales total infinite already", 10, kInfinity, 0, 0, false, "10", false, true},
+  };
+  const char* files[] = {"SALES.REC", "DAYTOTAL.REC", "EXEMPT1.REC", "LASTDOLL.REC"};
+  const auto contents = [&] {
+    std::vector<std::string> bytes;
+    for (const char* file : files) bytes.push_back(ReadBytes(File(file)));
+    return bytes;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StoreSales({StoredSale("ADAMS", c.stored_price)});
+    WriteBytes(File("DAYTOTAL.REC"), Real(c.sales_total) + Count(1) + Real(c.tax_total));
+    WriteBytes(File("EXEMPT1.REC"), Real(c.exempt_total));
+    WriteBytes(File("LASTDOLL.REC"), Real(10.8) + Count(1));
+    const std::vector<std::string> before = contents();
+    Script script = c.alteration ? ToAlteration(1) : ToEntry();
+    if (c.alteration) {
+      // Enter everywhere but at line 1's price.
+      for (int i = 0; i < 6 + 1 + 4 + 1; ++i) script.Type(kEnter);
+      Answers(script, {c.price});
+      for (int i = 0; i < 2 * (kItemLines - 1); ++i) script.Type(kEnter);
+    } else {
+      Answers(script, {"A", "B", "C", "D", "E", "F", "Y", "ITEM", c.price, ""});
+    }
+    if (c.exempt) script.Type("E");
+    TextScreen after_save;
+    script.Type("S").Then([&] { after_save = device().screen(); });
+    EXPECT_EQ(Run(std::move(script)), std::nullopt);
+    if (c.saved) {
+      EXPECT_NE(contents(), before);
+      EXPECT_EQ(DecodeSale(StoredRecord(c.alteration ? 1 : 2)).ItemPrice[0], std::stod(c.price));
+      continue;
+    }
+    EXPECT_EQ(after_save.TextAt(4, 28, 22), " TOO LARGE: REDO SALE ");
+    EXPECT_EQ(after_save.AttributeAt(4, 28), Attribute(31, 4));
+    EXPECT_EQ(contents(), before) << "no file is touched";
   }
 }
 
