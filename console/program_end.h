@@ -14,6 +14,9 @@ struct ProgramEnd {
   // The file and the system's error behind the report, told after it; empty
   // when the failure was not a file's.
   std::string cause = {};
+  // The work the stop cut off half-done and what brings the files back into
+  // line (a save, and `tillbok repair`); empty when none was.
+  std::string cut_off = {};
 };
 
 inline constexpr int kExitQuit = 0;

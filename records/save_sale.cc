@@ -1,6 +1,9 @@
 #include "records/save_sale.h"
 
 #include <cmath>
+#include <string>
+
+#include "console/program_end.h"
 
 #include "platform/signal_hold.h"
 #include "program/sales_record.h"
@@ -23,6 +26,22 @@ bool AmountsAreFinite(const SalesRecord& sale) {
 void StoreSale(Program& program, int number) {
   WriteSale(program, number, program.state.EntryForm);
   program.state.ReceiptSale = number;
+}
+
+// What the user is told after a stop between the first and last write of a
+// save: the clerk saw only the disk's message, whether or not the sale was
+// stored, and the running totals no longer agree with the sales (the next
+// sale would be announced under one number and stored under another).
+std::string CutOffSave(bool alteration, int number, bool stored) {
+  const std::string save =
+      (alteration ? "the alteration of sale " : "the save of sale ") + std::to_string(number);
+  if (stored) {
+    return save +
+           " was cut off after the sale was stored, before the running totals were brought up to "
+           "date: run tillbok repair before the next sale";
+  }
+  return save + " was cut off before the sale was stored: run tillbok repair, then " +
+         (alteration ? "alter the sale again" : "enter the sale again");
 }
 
 }  // namespace
@@ -53,7 +72,8 @@ SaveOutcome SaveSale(Program& program, bool print) {
   if (!RunningTotalsHold(program, sale.SubTotal, sale.GrandTotal, sale.SalesTax)) {
     return SaveOutcome::kAmountNotFinite;
   }
-  {
+  bool stored = false;
+  try {
     const SignalHold hold;
     state.LastSavedAmount = sale.GrandTotal;
     UpdateExemptTotal(program, sale.SubTotal, sale.SalesTax);
@@ -61,8 +81,12 @@ SaveOutcome SaveSale(Program& program, bool print) {
     if (alteration) state.NewSaleNumber = state.DaySaleCount;
     WriteLastSaved(program);
     StoreSale(program, *number);
+    stored = true;
     if (!alteration) state.NewSaleNumber = *number;
     UpdateDayTotals(program, sale.GrandTotal, sale.SalesTax);
+  } catch (ProgramEnd& end) {
+    end.cut_off = CutOffSave(alteration, *number, stored);
+    throw;
   }
   if (print) PrintSaleReceipt(program);
   return SaveOutcome::kSaved;

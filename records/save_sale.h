@@ -21,8 +21,9 @@ enum class SaveOutcome {
 // under alteration (EntryMode "C") back as sale CurrentSale, and brings the
 // running totals files up to date, in this order: EXEMPT1.REC (when the
 // exempt total changes), LASTDOLL.REC, SALES.REC, DAYTOTAL.REC. Stops from
-// outside are held until the last of them is on disk. With `print`, the
-// receipt is printed after.
+// outside are held until the last of them is on disk; a fatal stop between
+// them leaves the cut-off save, and the repair it needs, in
+// ProgramEnd::cut_off. With `print`, the receipt is printed after.
 SaveOutcome SaveSale(Program& program, bool print);
 
 // The lowest-numbered free record of SALES.REC among 1 to 9999, reading every

@@ -76,14 +76,14 @@ ProgramOutcome RunProgram(Device& device, const std::filesystem::path& data_dir,
       step = FindStep(step)(program);
     }
   } catch (const ProgramEnd& end) {
-    return {end.status, end.report, end.cause, program.console.printer_fault()};
+    return {end.status, end.report, end.cause, end.cut_off, program.console.printer_fault()};
   }
 }
 
 std::string EndNotice(const ProgramOutcome& outcome) {
   std::string notice;
   for (const std::string& line :
-       {outcome.report, outcome.cause,
+       {outcome.report, outcome.cause, outcome.cut_off,
         outcome.printer_fault.empty() ? "" : "the printer failed: " + outcome.printer_fault}) {
     if (!line.empty()) notice += "tillbok: " + line + "\n";
   }

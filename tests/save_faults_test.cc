@@ -1,7 +1,8 @@
-// Faults while a sale is saved and printed: the disk refusing each of the
-// files of a save, a file replaced by a folder or made read-only, running
-// totals that a save would make infinite, and the printer failing on the first, a middle and the
-// last line of a receipt, or taking only part of one.
+// Faults while a sale is saved and printed: the disk refusing or failing to
+// flush each of the files of a save, a file replaced by a folder or made
+// read-only, running totals that a save would make infinite, and the
+// printer failing on the first, a middle and the last line of a receipt, or
+// taking only part of one.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,15 +17,18 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "console/program_end.h"
+#include "owner/shop_repair.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
 #include "tests/child_process.h"
 #include "tests/fatal_report.h"
+#include "tests/flush_watch.h"
 #include "tests/sale_fixture.h"
 #include "tests/scenario.h"
 #include "tests/shop_scenario.h"
@@ -84,29 +88,77 @@ class FullDiskAt {
   FullDiskAt& operator=(const FullDiskAt&) = delete;
 };
 
-TEST_F(SaveFaultTest, DiskFullAtEachFileOfASaveStopsAndKeepsWhatWasWrittenBefore) {
-  // The files of a save in their order; an exempt sale ("E") writes all four.
-  for (std::size_t failing = 0; failing < std::size(kFiles); ++failing) {
-    SCOPED_TRACE(kFiles[failing]);
-    ResetFiles();
-    const std::vector<std::string> before = Stored();
-    const FullDiskAt full(kFiles[failing]);
-    Script script = SaleThen("E");
-    script.Type("S").KeyAfterTheReport();
-    EXPECT_EQ(Run(std::move(script)), kExitFatal);
-    EXPECT_TRUE(report().starts_with(ReportStart("Disk full"))) << report();
-    const std::vector<std::string> after = Stored();
-    for (std::size_t file = failing + 1; file < std::size(kFiles); ++file) {
-      EXPECT_EQ(after[file], before[file]) << kFiles[file] << " is written only after";
-    }
-    for (std::size_t file = 0; file < failing; ++file) {
-      EXPECT_NE(after[file], before[file]) << kFiles[file] << " was written before";
-    }
-    // The first sale is never touched, whichever write failed.
-    if (failing != 2) {
+// The terminal's last line after a stop that cut a save of sale 2 off.
+std::string CutOffLine(bool stored) {
+  const std::string save = "tillbok: the save of sale 2 was cut off ";
+  return stored
+             ? save +
+                   "after the sale was stored, before the running totals were brought up to "
+                   "date: run tillbok repair before the next sale\n"
+             : save + "before the sale was stored: run tillbok repair, then enter the sale again\n";
+}
+
+TEST_F(SaveFaultTest, DiskFailingAtEachFileOfASaveStopsKeepsWhatWasWrittenAndSaysWhatToDo) {
+  static const struct {
+    const char* name;
+    bool at_flush;  // the write taken and its flush failed; otherwise the write refused
+    std::string_view message;
+  } kFaults[] = {
+      {"disk full", false, "Disk full"},
+      {"flush failed", true, "Disk not ready"},
+  };
+  for (const auto& fault : kFaults) {
+    // The files of a save in their order; an exempt sale ("E") writes all four.
+    for (std::size_t failing = 0; failing < std::size(kFiles); ++failing) {
+      SCOPED_TRACE(std::string(fault.name) + " at " + kFiles[failing]);
+      ResetFiles();
+      const std::vector<std::string> before = Stored();
+      std::optional<FullDiskAt> full;
+      std::optional<FlushWatch> flush;
+      if (fault.at_flush) {
+        flush.emplace(kFiles[failing]);
+      } else {
+        full.emplace(kFiles[failing]);
+      }
+      Script script = SaleThen("E");
+      script.Type("S").KeyAfterTheReport();
+      EXPECT_EQ(Run(std::move(script)), kExitFatal);
+      full.reset();
+      flush.reset();
+      EXPECT_TRUE(report().starts_with(ReportStart(fault.message))) << report();
+      const std::vector<std::string> after = Stored();
+      for (std::size_t file = failing + 1; file < std::size(kFiles); ++file) {
+        EXPECT_EQ(after[file], before[file]) << kFiles[file] << " is written only after";
+      }
+      EXPECT_EQ(after[failing], before[failing]) << "the failing record is put back whole";
+      for (std::size_t file = 0; file < failing; ++file) {
+        EXPECT_NE(after[file], before[file]) << kFiles[file] << " was written before";
+      }
+      // The first sale is never touched, whichever write failed.
       EXPECT_EQ(ReadBytes(File("SALES.REC")).substr(0, 647), SampleSaleBytes());
+      // The screen said only the disk's message; the terminal says more.
+      const bool stored = failing == 3;
+      EXPECT_TRUE(end_notice().ends_with(CutOffLine(stored))) << end_notice();
+      if (!stored) continue;
+      // The repair it names makes the next sale's number the one it is stored under.
+      const RepairDone repair = RepairShop(dir(), std::chrono::system_clock::now());
+      fs::remove_all(repair.kept_folder);
+      EXPECT_EQ(Run(ToEntry()), std::nullopt);
+      EXPECT_EQ(Text(6, 16, 3), " 3 ");
     }
   }
+}
+
+TEST_F(SaveFaultTest, AlterationCutOffIsNamedAfterTheEnd) {
+  const FullDiskAt full("SALES.REC");
+  Script script = ToAlteration(1);
+  EnterEverywhere(script).Type("S").KeyAfterTheReport();
+  EXPECT_EQ(Run(std::move(script)), kExitFatal);
+  EXPECT_TRUE(end_notice().ends_with(
+      "tillbok: the alteration of sale 1 was cut off before the sale was stored: run tillbok "
+      "repair, then alter the sale again\n"))
+      << end_notice();
+  EXPECT_EQ(ReadBytes(File("SALES.REC")), SampleSaleBytes());
 }
 
 class TotalsLimitTest : public ShopScenario {};

@@ -15,9 +15,11 @@ Scenario::Scenario() {
 std::optional<int> Scenario::Run(Script script) {
   device_ = std::make_unique<ScriptedDevice>(std::move(script));
   report_.clear();
+  end_notice_.clear();
   try {
     const ProgramOutcome outcome = RunProgram(*device_, dir());
     report_ = outcome.report;
+    end_notice_ = EndNotice(outcome);
     return outcome.status;
   } catch (const ScriptEnded&) {
     return std::nullopt;

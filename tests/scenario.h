@@ -33,6 +33,8 @@ class Scenario : public ::testing::Test {
   // The failure report the last run ended with, to be told after the screen
   // is gone; empty after a quit.
   const std::string& report() const { return report_; }
+  // What the terminal was told after the last run ended (EndNotice).
+  const std::string& end_notice() const { return end_notice_; }
   // What the user saw last.
   const TextScreen& screen() const { return device_->screen(); }
   std::string Text(int row, int column, int length) const {
@@ -49,6 +51,7 @@ class Scenario : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<ScriptedDevice> device_;
   std::string report_;
+  std::string end_notice_;
 };
 
 // The bytes of a built screen image.
