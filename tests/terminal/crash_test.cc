@@ -1,8 +1,7 @@
-// The built register killed outright (SIGKILL) at random moments while it
-// saves sales, and at the moments a save is cut off between its files: every
-// stored record stays whole, no finished save is lost, tillbok repair mends
-// the running totals where check finds them cut off, and the next start works
-// with them.
+// The built register killed outright (SIGKILL) at every point where a save
+// is cut off between its files, and at a random moment: every stored record
+// stays whole, no finished save is lost, tillbok repair mends the running
+// totals where check finds them cut off, and the next start works with them.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -119,14 +119,31 @@ bool TypeSale(PtySession& session, int number) {
   return shown;
 }
 
+// Where a round's save is cut off: just before it writes a file (held there,
+// so the kill comes at that point whatever the timing), or at a random
+// moment from its "S" on.
+struct Cut {
+  const char* name;
+  const char* before;  // the file; none: a random moment
+  bool exempt;         // an exempt sale, whose save writes EXEMPT1.REC first
+};
+
+// Every point between the files of a save, in their order, then one at random.
+constexpr Cut kCuts[] = {
+    {"the exempt total written, LASTDOLL.REC not", "LASTDOLL.REC", true},
+    {"the last saved sale written, SALES.REC not", "SALES.REC", false},
+    {"the sale stored, DAYTOTAL.REC not", "DAYTOTAL.REC", false},
+    {"a random moment", nullptr, false},
+};
+
 TEST(CrashTest, KilledWhileSavingLosesNoFinishedSaleAndTearsNoRecord) {
   TempDir shop;
   CopyFiles(TILLBOK_SCREENS_DIR, shop.path());
   WriteBytes(shop.path() / "TAX.REC", EncodeReal(0.08) + std::string(8, ' '));
   std::mt19937 random(20261223);
-  int finished = 0;  // saves whose next screen the clerk saw
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  int finished = 0;  // sales stored
+  for (const Cut& cut : kCuts) {
+    SCOPED_TRACE(cut.name);
     PtySession session(TILLBOK_PROGRAM, shop.path());
     ASSERT_TRUE(session.WaitForText(1, 1, "╔")) << "the register starts after every kill";
     session.Type("1");
@@ -137,42 +154,44 @@ TEST(CrashTest, KilledWhileSavingLosesNoFinishedSaleAndTearsNoRecord) {
     // with the number it will be stored under.
     EXPECT_TRUE(session.WaitForText(6, 16, " " + std::to_string(finished + 1) + " "))
         << session.TextFrom(6);
-    // One save that finishes: the next sale's number shows on the next screen.
+    if (finished == 0) {
+      // One save that finishes, which no later kill may lose: the next
+      // sale's number shows on the next screen.
+      ASSERT_TRUE(TypeSale(session, finished + 1));
+      session.Type("s");
+      const std::string next = " " + std::to_string(finished + 2) + " ";
+      ASSERT_TRUE(session.WaitForText(6, 16, next)) << session.TextFrom(6);
+      ++finished;
+    }
     ASSERT_TRUE(TypeSale(session, finished + 1));
-    session.Type("s");
-    const std::string next = " " + std::to_string(finished + 2) + " ";
-    ASSERT_TRUE(session.WaitForText(6, 16, next)) << session.TextFrom(6);
-    ++finished;
-    // Then one killed: at a random moment from its "S" on, or, in two
-    // rounds, held just before it writes SALES.REC (LASTDOLL.REC written) or
-    // DAYTOTAL.REC (the sale stored).
-    ASSERT_TRUE(TypeSale(session, finished + 1));
-    const char* cut_before = round == 1 ? "SALES.REC" : round == 4 ? "DAYTOTAL.REC" : nullptr;
+    if (cut.exempt) session.Type("e");
     std::optional<SigioIgnored> quiet;
     std::optional<HeldOpen> scanned;
     std::optional<HeldOpen> held;
-    if (cut_before) {
+    if (cut.before) {
       quiet.emplace();
-      // The save reads SALES.REC for a free number before it writes
-      // anything; once it waits on LASTDOLL.REC that read is over.
-      if (round == 1) {
-        scanned.emplace(shop.path() / "LASTDOLL.REC");
+      // The save reads SALES.REC and DAYTOTAL.REC before it writes anything;
+      // once it waits on LASTDOLL.REC, its first write but EXEMPT1.REC's,
+      // those reads are over.
+      if (std::string_view(cut.before) == "LASTDOLL.REC") {
+        held.emplace(shop.path() / cut.before);
       } else {
-        held.emplace(shop.path() / cut_before);
+        scanned.emplace(shop.path() / "LASTDOLL.REC");
       }
     }
     session.Type("s");
     if (scanned && scanned->held()) {
       ASSERT_TRUE(scanned->WaitForOpen()) << "the save never opened LASTDOLL.REC";
-      held.emplace(shop.path() / cut_before);
+      held.emplace(shop.path() / cut.before);
       scanned.reset();
     }
     const bool held_open = held && held->held();
     if (held_open) {
-      ASSERT_TRUE(held->WaitForOpen()) << "the save never opened " << cut_before;
+      ASSERT_TRUE(held->WaitForOpen()) << "the save never opened " << cut.before;
     } else {
+      // From the "S" through its chirp and past the save's four writes.
       std::this_thread::sleep_for(
-          std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+          std::chrono::microseconds(std::uniform_int_distribution<int>(0, 200'000)(random)));
     }
     ::kill(session.pid(), SIGKILL);
     ASSERT_TRUE(session.WaitForExit().has_value());
@@ -183,6 +202,9 @@ TEST(CrashTest, KilledWhileSavingLosesNoFinishedSaleAndTearsNoRecord) {
     ASSERT_EQ(sales.size() % kSalesRecordLength, 0u) << "a record torn";
     const int stored = static_cast<int>(sales.size() / kSalesRecordLength);
     ASSERT_GE(stored, finished) << "a finished save lost";
+    if (held_open) {
+      EXPECT_EQ(stored, finished + (std::string_view(cut.before) == "DAYTOTAL.REC" ? 1 : 0));
+    }
     for (int number = 1; number <= stored; ++number) {
       const SalesRecord sale = DecodeSale(
           std::string_view(sales).substr((number - 1) * kSalesRecordLength, kSalesRecordLength));
@@ -197,7 +219,7 @@ TEST(CrashTest, KilledWhileSavingLosesNoFinishedSaleAndTearsNoRecord) {
     // sales; repair mends them from the sales and leaves the sales alone.
     const ToolRun check = RunTool(shop.path(), "check");
     if (held_open) {
-      EXPECT_EQ(check.status, 1) << "cut off before " << cut_before;
+      EXPECT_EQ(check.status, 1) << "cut off before " << cut.before;
     }
     if (check.status != 0) {
       ASSERT_EQ(check.status, 1) << check.out;
