@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/program_end.h"
-
 #include "platform/signal_hold.h"
 #include "program/sales_record.h"
 #include "records/running_totals.h"
