@@ -33,10 +33,15 @@ constexpr Duration kBellGap = std::chrono::milliseconds(200);
 // The most bells owed at once: the two of one answer, so the bells of a burst
 // of refused keys collapse into those.
 constexpr int kMostOwedBells = 2;
-// How long the start of a key sequence waits for the rest before it is taken
-// as the keys typed: a terminal sends a key's sequence in one write, and a
-// write split on a slow link still joins within this.
+// How long an Escape alone waits for more before it is the Escape key: a
+// terminal sends a key's sequence in one write, and a write split in two
+// joins within this.
 constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
+// How long a begun sequence (Escape [ or Escape O) waits for its final byte
+// before it is taken as the keys typed. Over a slow link (ssh) the rest of
+// one key may come a good while later, and its parameters typed as keys
+// would choose on a menu; a clerk does not type Escape [ and digits.
+constexpr Duration kSequenceDelay = std::chrono::seconds(1);
 // How often a file is looked at when it cannot be watched.
 constexpr Duration kUnwatchedLook = std::chrono::milliseconds(100);
 constexpr std::string_view kEnlargeRequest =
@@ -303,7 +308,7 @@ void TerminalDevice::Pump() {
     Decode(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
     if (static_cast<std::size_t>(n) < bytes.size()) break;  // all there was
   }
-  if (decoder_.Holding() && Now() - last_input_ >= kEscapeDelay) decoder_.GiveUp();
+  if (decoder_.Holding() && Now() - last_input_ >= HoldDelay()) decoder_.GiveUp();
 }
 
 void TerminalDevice::Decode(std::string_view bytes) {
@@ -351,9 +356,13 @@ std::optional<Duration> TerminalDevice::DueBy(std::optional<Duration> timeout) {
     timeout = timeout ? std::min(*timeout, left) : left;
   };
   // A sequence held for its rest is given up once the delay has passed.
-  if (decoder_.Holding()) due(last_input_ + kEscapeDelay);
+  if (decoder_.Holding()) due(last_input_ + HoldDelay());
   if (owed_bells_ > 0) due(last_bell_ + kBellGap);
   return timeout;
+}
+
+Duration TerminalDevice::HoldDelay() const {
+  return decoder_.HoldingSequence() ? kSequenceDelay : kEscapeDelay;
 }
 
 void TerminalDevice::TakeTerminalSignals() {

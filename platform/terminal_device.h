@@ -64,7 +64,7 @@ class TerminalDevice : public Device {
   explicit TerminalDevice(const std::filesystem::path& data_dir);
 
   // Reads everything the terminal has sent into the key decoder, and gives up
-  // a sequence held past the escape delay.
+  // what it holds once HoldDelay has passed.
   void Pump();
   // Bytes of the terminal in the locale's encoding.
   void Decode(std::string_view bytes);
@@ -75,6 +75,8 @@ class TerminalDevice : public Device {
   Wake SleepOnTerminal(std::optional<Duration> timeout, bool watch = false);
   // `timeout`, or less when an owed bell or a held key sequence is due first.
   std::optional<Duration> DueBy(std::optional<Duration> timeout);
+  // How long after the last input what the decoder holds is given up.
+  Duration HoldDelay() const;
   // Takes the size changes, stops and continues the waits have seen.
   void TakeTerminalSignals();
   // Puts the terminal in the register's modes and on its screen, to be

@@ -32,7 +32,10 @@ class KeyDecoder {
   void FeedCharacter(char32_t character);
   // True while the start of a sequence is held for the rest of it.
   bool Holding() const { return state_ != State::kGround; }
-  // Nothing followed what is held within the escape delay: an Escape alone is
+  // True while what is held is a begun sequence (Escape [ or Escape O and
+  // more), waiting for its final byte; false for an Escape alone.
+  bool HoldingSequence() const { return state_ != State::kGround && state_ != State::kEscape; }
+  // Nothing followed what is held within its wait: an Escape alone is
   // the Escape key, and one with "[" or "O" alone is Alt with that key (one
   // key press sends both at once). Anything longer is delivered as the keys
   // typed: Escape, "[", then each character after it.

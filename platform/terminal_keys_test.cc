@@ -343,23 +343,28 @@ TEST(KeyDecoderTest, EscapeBracketMIsCtrlDeleteWhereTheTerminfoEntrySaysSoElseOn
       << "only the entry's own sequence is Ctrl+Delete";
 }
 
+// A begun sequence is held for the long wait of a slow link, an Escape alone
+// only for the short one, after which it is the Escape key.
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsStillOneKeyWithinTheDelay) {
   static const struct {
     const char* name;
     std::u32string first;
     std::u32string rest;
     Key key;
+    bool sequence_begun;
   } kCases[] = {
-      {"after the parameters", U"\x1b[1;", U"2C", K(ArrowRight)},
-      {"after Escape [", U"\x1b[", U"D", K(ArrowLeft)},
-      {"after Escape O", U"\x1bO", U"p", "0"},
-      {"after Escape", U"\x1b", U"[A", K(ArrowUp)},
+      {"after the parameters", U"\x1b[1;", U"2C", K(ArrowRight), true},
+      {"after Escape [", U"\x1b[", U"D", K(ArrowLeft), true},
+      {"after Escape O", U"\x1bO", U"p", "0", true},
+      {"after Escape [ [", U"\x1b[[", U"A", Scan(';'), true},
+      {"after Escape", U"\x1b", U"[A", K(ArrowUp), false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
     for (char32_t ch : c.first) decoder.FeedCharacter(ch);
     EXPECT_TRUE(decoder.Holding());
+    EXPECT_EQ(decoder.HoldingSequence(), c.sequence_begun);
     EXPECT_FALSE(decoder.HasKey());
     EXPECT_EQ(Decode(decoder, c.rest), (std::vector<Key>{c.key}));
     EXPECT_FALSE(decoder.Holding());

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -506,6 +507,18 @@ TEST_F(TerminalTest, AltKeyDuringTheWrongKeyNoticeEndsItAtOnce) {
   EXPECT_TRUE(ShowsImage(kMenuImage, milliseconds(1000))) << Difference(kMenuImage);
   EXPECT_TRUE(ShowsWrongKeyNotice());
   EXPECT_TRUE(session_->WaitUntil([&] { return session_->bells() == 2; }));
+}
+
+// Over a slow link (ssh) one key's bytes may come apart: the rest of a begun
+// sequence 60 ms on is still the one key, Delete, a wrong key here, rather
+// than Escape, "[", "2", ..., whose "2" opened the retrieve menu.
+TEST_F(TerminalTest, KeySequenceSplitOnASlowLinkIsStillOneKey) {
+  StartAtTheMainMenu("xterm-256color");
+  session_->Type("\x1b[2");
+  std::this_thread::sleep_for(milliseconds(60));
+  EXPECT_TRUE(TypeExpectingBells("3~", 1)) << session_->bells() << " bells";
+  EXPECT_TRUE(ShowsWrongKeyNotice()) << session_->TextFrom(5, 29);
+  EXPECT_TRUE(ShowsImage(kMenuImage)) << Difference(kMenuImage);
 }
 
 TEST_F(TerminalTest, TerminalIsRestoredWhenTheProgramEnds) {
