@@ -24,10 +24,6 @@ constexpr struct {
   LineGlyph line;
 } kLineGlyphs[] = {
     {0x04, LineGlyph::kDiamond},      {0x07, LineGlyph::kBullet},
-    {0x10, LineGlyph::kArrowRight},   {0x11, LineGlyph::kArrowLeft},
-    {0x18, LineGlyph::kArrowUp},      {0x19, LineGlyph::kArrowDown},
-    {0x1A, LineGlyph::kArrowRight},   {0x1B, LineGlyph::kArrowLeft},
-    {0x1E, LineGlyph::kArrowUp},      {0x1F, LineGlyph::kArrowDown},
     {0x9C, LineGlyph::kSterling},     {0xB0, LineGlyph::kCheckerboard},
     {0xB1, LineGlyph::kCheckerboard}, {0xB2, LineGlyph::kCheckerboard},
     {0xB3, LineGlyph::kVertical},     {0xB4, LineGlyph::kTeeLeft},
@@ -56,7 +52,7 @@ constexpr struct {
     {0xF1, LineGlyph::kPlusMinus},    {0xF2, LineGlyph::kGreaterEqual},
     {0xF3, LineGlyph::kLessEqual},    {0xF8, LineGlyph::kDegree},
     {0xF9, LineGlyph::kBullet},       {0xFA, LineGlyph::kBullet},
-    {0xFE, LineGlyph::kBlock},
+    {0xFE, LineGlyph::kBullet},  // ■, the screens' bullet
 };
 
 constexpr std::array<PlainGlyph, 256> kGlyphs = [] {

@@ -5,7 +5,10 @@
 namespace tillbok {
 
 // The line-drawing and symbol characters that terminals without UTF-8 still
-// offer through their alternate character set (terminfo's acsc).
+// offer through their alternate character set (terminfo's acsc): the
+// VT100's, which GNU screen and tmux can pass on to any terminal, and the
+// block, which the painter draws as a reversed blank. Arrows, which terminfo
+// names only for some, have their ASCII stand-ins.
 enum class LineGlyph {
   kNone,
   kHorizontal,
@@ -29,10 +32,6 @@ enum class LineGlyph {
   kGreaterEqual,
   kPi,
   kSterling,
-  kArrowUp,
-  kArrowDown,
-  kArrowLeft,
-  kArrowRight,
 };
 
 // How a code page 437 byte is drawn where the terminal has no UTF-8: a line

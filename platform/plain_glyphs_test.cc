@@ -40,10 +40,11 @@ TEST(PlainGlyphsTest, BoxDrawingUsesTheLineDrawingSet) {
       {0xC1, LineGlyph::kTeeUp, '+'},       // ┴
       {0xCE, LineGlyph::kCross, '+'},       // ╬
       {0xDB, LineGlyph::kBlock, '#'},       // █
-      {0xB1, LineGlyph::kCheckerboard, '#'}, {0x1A, LineGlyph::kArrowRight, '>'},
-      {0x82, LineGlyph::kNone, 'e'},  // é
-      {0xA5, LineGlyph::kNone, 'N'},  // Ñ
-      {0x01, LineGlyph::kNone, '@'},  // ☺
+      {0xB1, LineGlyph::kCheckerboard, '#'}, {0x1A, LineGlyph::kNone, '>'},
+      {0xFE, LineGlyph::kBullet, '#'},  // ■, a bullet on the screens
+      {0x82, LineGlyph::kNone, 'e'},    // é
+      {0xA5, LineGlyph::kNone, 'N'},    // Ñ
+      {0x01, LineGlyph::kNone, '@'},    // ☺
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "code " << int{c.code});

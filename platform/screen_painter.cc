@@ -36,6 +36,8 @@ ScreenPainter::ScreenPainter(const TerminalStrings& strings, bool utf8, int rows
     look.blink = cell.blink && !strings.blink.empty();
     look.reverse = cell.reverse && !strings.reverse.empty();
     look.blank = cell.blank;
+    looks_[kReversed + attribute] = look;
+    looks_[kReversed + attribute].reverse = !look.reverse;
   }
   for (int code = 0; code < 256; ++code) {
     Glyph& glyph = glyphs_[code];
@@ -45,6 +47,15 @@ ScreenPainter::ScreenPainter(const TerminalStrings& strings, bool utf8, int rows
       continue;
     }
     const PlainGlyph plain = PlainGlyphFor(static_cast<std::uint8_t>(code));
+    // The VT100's line set has no block: terminfo names one for some
+    // terminals, but GNU screen and tmux pass it on to a terminal that may
+    // show a 0. A blank in reverse video looks the same on every terminal.
+    if (plain.line == LineGlyph::kBlock && !strings.reverse.empty()) {
+      glyph.bytes[0] = ' ';
+      glyph.length = 1;
+      glyph.reversed = true;
+      continue;
+    }
     const char line = strings.line_characters[static_cast<int>(plain.line)];
     glyph.bytes[0] = line != 0 ? line : plain.ascii;
     glyph.length = 1;
@@ -89,9 +100,8 @@ void ScreenPainter::Paint(std::span<const std::uint8_t, kScreenBytes> cells, int
         bool same_pen = true;
         for (int g = cursor_column_; g < c; ++g) {
           const int gap = CellOffset(r, g);
-          same_pen &=
-              cells[gap + 1] == pen_.attribute &&
-              (looks_[pen_.attribute].blank || glyphs_[cells[gap]].line_set == pen_.line_set);
+          same_pen &= PenFor(cells[gap], cells[gap + 1]) == pen_.key &&
+                      (looks_[pen_.key].blank || glyphs_[cells[gap]].line_set == pen_.line_set);
         }
         for (int g = cursor_column_; same_pen && g < c; ++g) {
           const int gap = CellOffset(r, g);
@@ -116,9 +126,15 @@ int ScreenPainter::ChangedCells(std::span<const std::uint8_t, kScreenBytes> cell
   return changed;
 }
 
+int ScreenPainter::PenFor(std::uint8_t code, std::uint8_t attribute) const {
+  // A glyph that cannot be seen is a plain blank in the attribute's pen.
+  return glyphs_[code].reversed && !looks_[attribute].blank ? kReversed + attribute : attribute;
+}
+
 bool ScreenPainter::Blank(std::uint8_t code, std::uint8_t attribute) const {
   const Glyph& glyph = glyphs_[code];
-  return looks_[attribute].blank || (glyph.length == 1 && glyph.bytes[0] == ' ' && !glyph.line_set);
+  return looks_[attribute].blank ||
+         (glyph.length == 1 && glyph.bytes[0] == ' ' && !glyph.line_set && !glyph.reversed);
 }
 
 void ScreenPainter::ClearFor(std::span<const std::uint8_t, kScreenBytes> cells, std::string& out) {
@@ -165,7 +181,7 @@ int ScreenPainter::ErasableRun(std::span<const std::uint8_t, kScreenBytes> cells
 
 void ScreenPainter::DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute,
                              std::string& out) {
-  SetPen(attribute, out);
+  SetPen(PenFor(code, attribute), out);
   static constexpr Glyph kBlank{{' '}, 1, false};
   const Glyph& glyph = looks_[attribute].blank ? kBlank : glyphs_[code];
   // The bottom right cell of a terminal that wraps at once would scroll it.
@@ -185,9 +201,9 @@ void ScreenPainter::DrawCell(int row, int column, std::uint8_t code, std::uint8_
   cursor_column_ = column == kColumns ? 0 : column + 1;
 }
 
-void ScreenPainter::SetPen(int attribute, std::string& out) {
-  if (pen_.attribute == attribute) return;
-  const Look& look = looks_[attribute];
+void ScreenPainter::SetPen(int key, std::string& out) {
+  if (pen_.key == key) return;
+  const Look& look = looks_[key];
   Look& now = pen_.look;
   // Attributes go off only all at once, and with them the colours.
   if ((now.bold && !look.bold) || (now.blink && !look.blink) || (now.reverse && !look.reverse) ||
@@ -203,7 +219,7 @@ void ScreenPainter::SetPen(int attribute, std::string& out) {
   if (look.foreground != now.foreground) out += strings_.foreground[look.foreground];
   if (look.background != now.background) out += strings_.background[look.background];
   now = look;
-  pen_.attribute = attribute;
+  pen_.key = key;
 }
 
 void ScreenPainter::MoveCursor(int row, int column, std::string& out) {

@@ -46,21 +46,28 @@ class ScreenPainter {
     std::array<char, 4> bytes{};
     std::uint8_t length = 0;
     bool line_set = false;
+    // A blank drawn with reverse video toggled: a full block where the line
+    // set cannot be trusted with one.
+    bool reversed = false;
   };
-  // The terminal's pen; an attribute of -1 when unknown, and no line set
-  // state when it may be either.
+  // The terminal's pen: `key` is the attribute, plus kReversed for a
+  // reversed glyph's, -1 when unknown; no line set state when it may be
+  // either.
   struct Pen {
-    int attribute = -1;
+    int key = -1;
     Look look;
     std::optional<bool> line_set = false;
   };
+  static constexpr int kReversed = 256;
 
   int ChangedCells(std::span<const std::uint8_t, kScreenBytes> cells) const;
+  // The pen key a cell is drawn with.
+  int PenFor(std::uint8_t code, std::uint8_t attribute) const;
   // The cell shows nothing but its background.
   bool Blank(std::uint8_t code, std::uint8_t attribute) const;
   // Clears the terminal for `cells`, which are then drawn over it.
   void ClearFor(std::span<const std::uint8_t, kScreenBytes> cells, std::string& out);
-  void SetPen(int attribute, std::string& out);
+  void SetPen(int key, std::string& out);
   void DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, std::string& out);
   // The number of cells from `column` on in `row` that are blanks of one
   // attribute the erase can make; 0 when it cannot.
@@ -76,7 +83,8 @@ class ScreenPainter {
   // The line set after the pen's reset: off where the reset ends it or the
   // set is never used, unknown where it may not (xterm-mono's sgr0).
   std::optional<bool> line_set_after_reset_;
-  std::array<Look, 256> looks_{};
+  // By pen key: each attribute's look, then the same with reverse toggled.
+  std::array<Look, 2 * kReversed> looks_{};
   std::array<Glyph, 256> glyphs_{};
   int rows_;
   std::array<std::uint8_t, kScreenBytes> shown_{};

@@ -71,6 +71,35 @@ TEST_F(ScreenPainterTest, FirstFrameClearsAndLaterFramesSendOnlyWhatChanged) {
   EXPECT_EQ(Paint(), "\x1b[7;3H<f11><b4>═\x1b[1;1H");
 }
 
+// Unchanged cells between two changes are written again only where they are
+// drawn in the pen already set; others are moved over.
+TEST_F(ScreenPainterTest, GapBetweenTwoChangesOnARow) {
+  static const struct {
+    const char* name;
+    bool utf8;
+    std::uint8_t code;  // of the gap cell, column 11
+    std::uint8_t attribute;
+    std::string_view expected;
+  } kCases[] = {
+      {"in the pen set", true, ' ', 0x07, "\x1b[5;10HA B\x1b[1;1H"},
+      {"of another colour", true, 'x', 0x1E, "\x1b[5;10H<f7><b0>A\x1b[12GB\x1b[1;1H"},
+      {"a block drawn reversed", false, 0xDB, 0x07, "\x1b[5;10H<plain><f7><b0>A\x1b[12GB\x1b[1;1H"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScreenPainter painter(strings_, c.utf8, kRows);
+    screen_.Clear();
+    Put(5, 11, c.code, c.attribute);
+    std::string out;
+    painter.Paint(screen_.memory(), 1, 1, out);
+    Put(5, 10, 'A', 0x07);
+    Put(5, 12, 'B', 0x07);
+    out.clear();
+    painter.Paint(screen_.memory(), 1, 1, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 TEST_F(ScreenPainterTest, AttributesGoOffOnlyByResettingThePen) {
   screen_.Clear();
   Paint();
@@ -120,12 +149,13 @@ TEST_F(ScreenPainterTest, OnATerminalWithoutColoursABackgroundIsReverseVideo) {
   EXPECT_EQ(out, "<plain><clear>");
 
   Put(1, 1, 'X', 0x1F);  // bright white on blue
+  Put(1, 2, 'Z', 0x0F);  // bright white on black: bold stays, reverse goes off
   for (int column = 1; column <= kColumns; ++column) Put(2, column, ' ', 0x1F);
   Put(3, 1, 'Y', 0x07);
   out.clear();
   painter.Paint(screen_.memory(), 1, 1, out);
-  EXPECT_EQ(out,
-            "<bold><rev>X\x1b[2;1H" + std::string(kColumns, ' ') + "\x1b[3;1H<plain>Y\x1b[1;1H");
+  EXPECT_EQ(out, "<bold><rev>X<plain><bold>Z\x1b[2;1H<rev>" + std::string(kColumns, ' ') +
+                     "\x1b[3;1H<plain>Y\x1b[1;1H");
 
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) Put(row, column, ' ', 0x1F);
@@ -176,6 +206,50 @@ TEST_F(ScreenPainterTest, WithoutUtf8LinesComeFromTheTerminalsLineSet) {
   out.clear();
   painter.Paint(screen_.memory(), 1, 1, out);
   EXPECT_EQ(out, "\x1b[2;1H<acs>qq<text>a+\x1b[1;1H");
+}
+
+// The VT100's line set has no block, and GNU screen or tmux pass the one
+// terminfo names on to a terminal that shows a 0: a block is a blank with
+// reverse video toggled, where the terminal has reverse video.
+TEST_F(ScreenPainterTest, WithoutUtf8ABlockIsABlankInReverseVideo) {
+  static const struct {
+    const char* name;
+    bool colours;
+    bool reverse;
+    std::uint8_t attribute;
+    std::string_view expected;
+  } kCases[] = {
+      {"in colour", true, true, 0x1E,
+       "\x1b[2;1H<rev><f11><b4>  <plain><text><f11><b4>A<acs>q\x1b[1;1H"},
+      // Without colours the blue background is reverse video already.
+      {"on reverse video", false, true, 0x1F, "\x1b[2;1H<bold>  <rev>A<acs>q\x1b[1;1H"},
+      {"without reverse video", true, false, 0x1E, "\x1b[2;1H<f11><b4>##A<acs>q\x1b[1;1H"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TerminalStrings strings = AnsiStrings();
+    strings.plain = "<plain><text>";
+    strings.line_set_on = "<acs>";
+    strings.line_set_off = "<text>";
+    strings.line_characters[static_cast<int>(LineGlyph::kHorizontal)] = 'q';
+    if (!c.colours) {
+      strings.depth = ColourDepth::kNone;
+      strings.foreground = {};
+      strings.background = {};
+    }
+    if (!c.reverse) strings.reverse.clear();
+    ScreenPainter painter(strings, false, kRows);
+    screen_.Clear();
+    std::string out;
+    painter.Paint(screen_.memory(), 1, 1, out);
+    Put(2, 1, 0xDB, c.attribute);  // █
+    Put(2, 2, 0xDB, c.attribute);
+    Put(2, 3, 'A', c.attribute);
+    Put(2, 4, 0xC4, c.attribute);  // ─
+    out.clear();
+    painter.Paint(screen_.memory(), 1, 1, out);
+    EXPECT_EQ(out, c.expected);
+  }
 }
 
 // The pen's reset ends the line set on most terminals (the VT100's sgr0 has

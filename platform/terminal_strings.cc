@@ -42,17 +42,17 @@ std::string Capability(const char* name) { return Padded(RawCapability(name)); }
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
 // The VT100 line-drawing character of each line glyph, by which terminfo's
-// acsc names the terminal's own.
-constexpr std::array<std::pair<LineGlyph, char>, 25> kVt100Characters{{
-    {LineGlyph::kHorizontal, 'q'},   {LineGlyph::kVertical, 'x'},  {LineGlyph::kUpperLeft, 'l'},
-    {LineGlyph::kUpperRight, 'k'},   {LineGlyph::kLowerLeft, 'm'}, {LineGlyph::kLowerRight, 'j'},
-    {LineGlyph::kTeeRight, 't'},     {LineGlyph::kTeeLeft, 'u'},   {LineGlyph::kTeeDown, 'w'},
-    {LineGlyph::kTeeUp, 'v'},        {LineGlyph::kCross, 'n'},     {LineGlyph::kBlock, '0'},
-    {LineGlyph::kCheckerboard, 'a'}, {LineGlyph::kBullet, '~'},    {LineGlyph::kDiamond, '`'},
-    {LineGlyph::kDegree, 'f'},       {LineGlyph::kPlusMinus, 'g'}, {LineGlyph::kLessEqual, 'y'},
-    {LineGlyph::kGreaterEqual, 'z'}, {LineGlyph::kPi, '{'},        {LineGlyph::kSterling, '}'},
-    {LineGlyph::kArrowUp, '-'},      {LineGlyph::kArrowDown, '.'}, {LineGlyph::kArrowLeft, ','},
-    {LineGlyph::kArrowRight, '+'},
+// acsc names the terminal's own. Only the VT100's own: GNU screen and tmux
+// send a character of the set to a terminal that may lack it, which then
+// shows the character itself (the block's 0).
+constexpr std::array<std::pair<LineGlyph, char>, 20> kVt100Characters{{
+    {LineGlyph::kHorizontal, 'q'}, {LineGlyph::kVertical, 'x'},  {LineGlyph::kUpperLeft, 'l'},
+    {LineGlyph::kUpperRight, 'k'}, {LineGlyph::kLowerLeft, 'm'}, {LineGlyph::kLowerRight, 'j'},
+    {LineGlyph::kTeeRight, 't'},   {LineGlyph::kTeeLeft, 'u'},   {LineGlyph::kTeeDown, 'w'},
+    {LineGlyph::kTeeUp, 'v'},      {LineGlyph::kCross, 'n'},     {LineGlyph::kCheckerboard, 'a'},
+    {LineGlyph::kBullet, '~'},     {LineGlyph::kDiamond, '`'},   {LineGlyph::kDegree, 'f'},
+    {LineGlyph::kPlusMinus, 'g'},  {LineGlyph::kLessEqual, 'y'}, {LineGlyph::kGreaterEqual, 'z'},
+    {LineGlyph::kPi, '{'},         {LineGlyph::kSterling, '}'},
 }};
 
 // The colour number a setf/setb terminal takes for a terminal colour (blue

@@ -205,8 +205,8 @@ bool PtySession::WaitForText(int row, int column, std::string_view utf8, millise
 ShownCell PtySession::CellAt(int row, int column) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return ShownCell{cell.chars[0], ColourNumber(cell.fg, true), ColourNumber(cell.bg, false),
-                   cell.attrs.bold != 0, cell.attrs.blink != 0};
+  return ShownCell{cell.chars[0],        ColourNumber(cell.fg, true), ColourNumber(cell.bg, false),
+                   cell.attrs.bold != 0, cell.attrs.blink != 0,       cell.attrs.reverse != 0};
 }
 
 std::string PtySession::TextFrom(int row, int first_column) const {

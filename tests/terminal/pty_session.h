@@ -43,6 +43,7 @@ struct ShownCell {
   int background;
   bool bold;
   bool blink;
+  bool reverse;
 };
 
 // A program running on a pseudo-terminal whose output is read by a terminal

@@ -714,17 +714,21 @@ TEST_F(TerminalTest, TerminalTheRegisterCannotDriveIsRefusedAndLeftAsItWas) {
 }
 
 // GNU screen and tmux draw from their line set only once told to (enacs):
-// without it the boxes were letters (lqqk) and the block letters 0.
+// without it the boxes were letters (lqqk). The block, which the VT100's set
+// lacks, came out as 0 where they passed it on: it is a blank in reverse
+// video; the arrows, lacking too, are their ASCII stand-ins.
 TEST_F(TerminalTest, WithoutUtf8BoxDrawingUsesTheLineDrawingSetAndTextStaysAscii) {
-  // ╔═╗ ║┼║ ╚═╝, é, ☺ and some text.
+  // ╔═╗ ║┼║ ╚═╝, é, ☺, some text, ►, ■ and █.
   WriteBytes(shop_.path() / kOpeningImage,
-             ImageOf("\xC9\xCD\xBB \xBA\xC5\xBA \xC8\xCD\xBC \x82\x01 Sale"));
+             ImageOf("\xC9\xCD\xBB \xBA\xC5\xBA \xC8\xCD\xBC \x82\x01 Sale \x10\xFE\xDB"));
   for (std::string_view term : {"xterm-256color", "screen", "tmux-256color"}) {
     SCOPED_TRACE(term);
     PtyOptions plain_locale;
     plain_locale.environment = {"TERM=" + std::string(term), "LANG=C", "LC_ALL=C"};
     Start(plain_locale);
-    EXPECT_TRUE(session_->WaitForText(1, 1, "┌─┐ │┼│ └─┘ e@ Sale")) << session_->TextFrom(1);
+    EXPECT_TRUE(session_->WaitForText(1, 1, "┌─┐ │┼│ └─┘ e@ Sale >· ")) << session_->TextFrom(1);
+    EXPECT_FALSE(session_->CellAt(1, 22).reverse);
+    EXPECT_TRUE(session_->CellAt(1, 23).reverse) << "the block";
     for (unsigned char byte : session_->output()) {
       ASSERT_LT(byte, 0x80) << "a byte outside ASCII reached the terminal";
     }
