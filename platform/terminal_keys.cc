@@ -74,8 +74,24 @@ constexpr struct {
 constexpr std::string_view kRxvtArrowFinals = "abcd";
 constexpr char kCapitalOffset = 'a' - 'A';
 
+// The editing keys of st, which sends the terminal's own editing functions
+// for them while its keypad is not in transmit mode (as the register leaves
+// it: in transmit mode st's keypad sends 8 for its up arrow, as xterm's
+// does for its 8). Asked before the keys known by their shape, as Delete's
+// Escape [ P is F1's with no modifier; no terminal sends F1 so.
+constexpr struct {
+  const char* capability;
+  PcKey key;
+  Held held;
+} kTerminfoEditingKeys[] = {
+    {"dch1", PcKey::kDelete, Held::kNone},  {"dl1", PcKey::kDelete, Held::kCtrl},
+    {"smir", PcKey::kInsert, Held::kNone},  {"il1", PcKey::kInsert, Held::kCtrl},
+    {"rmir", PcKey::kInsert, Held::kShift}, {"el", PcKey::kEnd, Held::kShift},
+    {"ed", PcKey::kEnd, Held::kCtrl},
+};
+
 // Ctrl with the editing keys, by the terminfo names of a terminal's own
-// sequences for them: st sends Ctrl+Delete as Escape [ M.
+// sequences for them, for sequences not known otherwise.
 constexpr struct {
   const char* capability;
   PcKey key;
@@ -185,6 +201,15 @@ std::optional<Key> SequenceKey(bool csi, std::string_view parameter_text,
   if (final_byte == 'Z') return Key(BackTabKey);
   // The Linux console's keypad 5 with Num Lock off.
   if (final_byte == 'G') return PcKeyValue(PcKey::kCentre, Held::kNone);
+  return std::nullopt;
+}
+
+// The editing key whose function the terminal's terminfo entry gives a
+// sequence, if any.
+std::optional<Key> TerminfoEditingKey(TerminfoLookup terminfo, std::string_view sequence) {
+  for (const auto& editing : kTerminfoEditingKeys) {
+    if (terminfo(editing.capability) == sequence) return PcKeyValue(editing.key, editing.held);
+  }
   return std::nullopt;
 }
 
@@ -314,8 +339,11 @@ void KeyDecoder::Complete(char32_t final_byte) {
   const std::string_view body = std::string_view(sequence).substr(2, sequence.size() - 3);
   const std::size_t intermediates_at =
       std::find_if(body.begin(), body.end(), [](char c) { return c < 0x30; }) - body.begin();
-  std::optional<Key> key = SequenceKey(csi, body.substr(0, intermediates_at),
-                                       body.substr(intermediates_at), sequence.back());
+  std::optional<Key> key = csi ? TerminfoEditingKey(terminfo_, sequence) : std::nullopt;
+  if (!key) {
+    key = SequenceKey(csi, body.substr(0, intermediates_at), body.substr(intermediates_at),
+                      sequence.back());
+  }
   if (!key) key = TerminfoKey(terminfo_, sequence);
   Deliver(key ? *key : Key(UnknownKey));
 }

@@ -19,13 +19,15 @@ std::string TerminfoString(const char* capability);
 // mode, with the xterm modifier parameters and rxvt's "$", "^" and "@"
 // endings, and Alt as an Escape before the key. A sequence it knows but a PC
 // has no key for (Alt with the keypad's 5) is dropped whole, as are SGR mouse
-// reports and paste marks. A complete sequence it does not know is the key
-// the terminal's terminfo entry gives it (st's Ctrl+Delete, Escape [ M), else
-// UnknownKey, which every screen refuses.
+// reports and paste marks. A sequence that is one of the terminal's own
+// editing functions by its terminfo entry is the editing key st sends it for
+// (Delete as Escape [ P, Insert as Escape [ 4 h, Ctrl+Delete as Escape [ M).
+// A complete sequence it does not know otherwise is the key the terminfo
+// entry gives it (kDC5 ...), else UnknownKey, which every screen refuses.
 class KeyDecoder {
  public:
-  // `terminfo` is asked, when one arrives, about sequences the decoder does
-  // not know.
+  // `terminfo` is asked, when one arrives, about the terminal's editing
+  // functions and sequences the decoder does not know.
   explicit KeyDecoder(TerminfoLookup terminfo = TerminfoString) : terminfo_(terminfo) {}
 
   // A Unicode code point. One outside code page 437 is UnknownKey.

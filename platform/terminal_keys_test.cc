@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
+#include "platform/terminal_strings.h"
 
 namespace tillbok {
 namespace {
@@ -312,12 +318,11 @@ TEST(KeyDecoderTest, SequenceThatIsNoKeyIsDeliveredAsTheKeysTyped) {
 }
 
 std::string NoTerminfo(const char*) { return std::string(); }
-// st's entry, which names its Ctrl+Delete.
-std::string StTerminfo(const char* capability) {
+// An entry that names its Ctrl+Delete Escape [ M, and one that names another.
+std::string OwnCtrlDeleteTerminfo(const char* capability) {
   return std::string_view(capability) == "kDC5" ? "\x1b[M" : "";
 }
-// xterm's, whose Ctrl+Delete the decoder knows.
-std::string XtermTerminfo(const char* capability) {
+std::string OtherCtrlDeleteTerminfo(const char* capability) {
   return std::string_view(capability) == "kDC5" ? "\x1b[3;5~" : "";
 }
 
@@ -329,8 +334,8 @@ TEST(KeyDecoderTest, EscapeBracketMIsCtrlDeleteWhereTheTerminfoEntrySaysSoElseOn
     TerminfoLookup terminfo;
     std::vector<Key> keys;
   } kCases[] = {
-      {"st", StTerminfo, {Scan(147), " ", "!", "x"}},
-      {"xterm", XtermTerminfo, {K(UnknownKey), " ", "!", "x"}},
+      {"its own kDC5", OwnCtrlDeleteTerminfo, {Scan(147), " ", "!", "x"}},
+      {"another kDC5", OtherCtrlDeleteTerminfo, {K(UnknownKey), " ", "!", "x"}},
       {"an entry without kDC5", NoTerminfo, {K(UnknownKey), " ", "!", "x"}},
   };
   for (const auto& c : kCases) {
@@ -338,9 +343,68 @@ TEST(KeyDecoderTest, EscapeBracketMIsCtrlDeleteWhereTheTerminfoEntrySaysSoElseOn
     KeyDecoder decoder(c.terminfo);
     EXPECT_EQ(Decode(decoder, U"\x1b[M !x"), c.keys);
   }
-  KeyDecoder st(StTerminfo);
-  EXPECT_EQ(Decode(st, U"\x1b[3;5~\x1b[1M"), (std::vector<Key>{Scan(147), K(UnknownKey)}))
+  KeyDecoder own(OwnCtrlDeleteTerminfo);
+  EXPECT_EQ(Decode(own, U"\x1b[3;5~\x1b[1M"), (std::vector<Key>{Scan(147), K(UnknownKey)}))
       << "only the entry's own sequence is Ctrl+Delete";
+}
+
+// The terminal of Debian's terminfo entry `term` while it lives, as the
+// register looks it up.
+class TerminalOfType {
+ public:
+  explicit TerminalOfType(const char* term) {
+    if (const char* before = std::getenv("TERM")) term_before_ = before;
+    ::setenv("TERM", term, 1);
+    SetUpTerminal(STDERR_FILENO);
+  }
+  ~TerminalOfType() {
+    ForgetTerminal();
+    if (term_before_) {
+      ::setenv("TERM", term_before_->c_str(), 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+  }
+
+ private:
+  std::optional<std::string> term_before_;
+};
+
+// st sends its editing keys as the terminal's own editing functions while
+// its keypad is not in transmit mode, as the register leaves it; its entry
+// names no Ctrl+Delete (kDC5). Elsewhere those sequences stay what they were.
+TEST(KeyDecoderTest, EditingKeysOfStByItsOwnTerminfoEntry) {
+  static const struct {
+    const char* name;
+    const char* term;
+    std::u32string typed;
+    std::vector<Key> keys;
+  } kCases[] = {
+      {"delete and insert", "st-256color", U"\x1b[P\x1b[4h", {K(DeleteKey), K(InsertKey)}},
+      {"ctrl+delete and ctrl+insert", "st-256color", U"\x1b[M\x1b[L", {Scan(147), Scan(146)}},
+      {"ctrl+delete, then keys", "st-256color", U"\x1b[M !x", {Scan(147), " ", "!", "x"}},
+      {"shift+insert, shift+end, ctrl+end",
+       "st-256color",
+       U"\x1b[4l\x1b[K\x1b[J",
+       {K(InsertKey), K(EndKey), Scan(117)}},
+      {"keypad in transmit mode",
+       "st-256color",
+       U"\x1b[3~\x1b[2~\x1b[3;5~",
+       {K(DeleteKey), K(InsertKey), Scan(147)}},
+      {"keypad without Num Lock",
+       "st-256color",
+       U"\x1b[D\x1b[E\x1b[1~",
+       {K(ArrowLeft), Scan(76), K(HomeKey)}},
+      {"F1 with a modifier", "st-256color", U"\x1b[1;2P\x1b[1;5P", {Scan(84), Scan(94)}},
+      {"xterm's delete and F1", "xterm-256color", U"\x1b[3~\x1bOP", {K(DeleteKey), Scan(';')}},
+      {"vt100, which has no such functions", "vt100", U"\x1b[P\x1b[4h", {Scan(';'), K(UnknownKey)}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.term << ": " << c.name);
+    TerminalOfType terminal(c.term);
+    KeyDecoder decoder;
+    EXPECT_EQ(Decode(decoder, c.typed), c.keys);
+  }
 }
 
 // A begun sequence is held for the long wait of a slow link, an Escape alone

@@ -386,12 +386,17 @@ TEST_F(TerminalTest, AltIsAskedToSendAnEscapeFirstWhileTheRegisterRuns) {
   ExpectTerminalRestored(*session_);
 }
 
+// The keypad's transmit mode (smkx) is never asked for: in it st and
+// rxvt-unicode send their keypad's up arrow as xterm sends its 8.
 TEST_F(TerminalTest, KeyboardModesAreLeftAsTheUserSetThem) {
-  Start();
-  ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
-  // Application keypad and cursor keys, and Alt as the eighth bit.
-  for (std::string_view mode : {"\x1b=", "\x1b[?1h", "\x1b[?1034h"}) {
-    EXPECT_EQ(session_->output().find(mode), std::string::npos) << mode.substr(1);
+  for (std::string_view term : {"xterm-256color", "st-256color", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    Start(OnTerminal(term));
+    ASSERT_TRUE(ShowsImage(kOpeningImage)) << Difference(kOpeningImage);
+    // Application keypad and cursor keys, and Alt as the eighth bit.
+    for (std::string_view mode : {"\x1b=", "\x1b[?1h", "\x1b[?1034h"}) {
+      EXPECT_EQ(session_->output().find(mode), std::string::npos) << mode.substr(1);
+    }
   }
 }
 
@@ -410,6 +415,9 @@ TEST_F(TerminalTest, KeypadTypesTheTaxRate) {
       {"tmux, application keypad", "tmux-256color", "\x1bOn\x1bOp\x1bOx", "\x1bOM"},
       {"linux console, numeric keypad", "linux", ".08", "\r"},
       {"linux console, application keypad", "linux", "\x1bOn\x1bOp\x1bOx", "\x1bOM"},
+      // st's Insert, Delete and Ctrl+Delete, which typed entry passes over
+      // (a key it took for none beeped).
+      {"st, editing keys between the digits", "st-256color", "\x1b[4h.0\x1b[P\x1b[M8", "\r"},
   };
   const std::filesystem::path tax_file = shop_.path() / "TAX.REC";
   for (const auto& c : kCases) {
