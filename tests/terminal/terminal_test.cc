@@ -301,6 +301,8 @@ TEST_F(TerminalTest, OtherKeysOnTheOpeningScreenBeepTwiceAndTheRegisterWaitsOn) 
       {"lone Escape", "\x1b", 2},
       {"Enter", "\r", 2},
       {"Ctrl+C", "\x03", 2},
+      // Not a stop: a clerk who typed it would find the till gone.
+      {"Ctrl+Z", "\x1a", 2},
       {"e acute, a code page letter", "é", 2},
       {"euro sign, outside the code page", "€", 2},
       // A sequence the register does not know is one wrong key.
