@@ -75,10 +75,10 @@ constexpr std::string_view kRxvtArrowFinals = "abcd";
 constexpr char kCapitalOffset = 'a' - 'A';
 
 // The editing keys of st, which sends the terminal's own editing functions
-// for them while its keypad is not in transmit mode (as the register leaves
-// it: in transmit mode st's keypad sends 8 for its up arrow, as xterm's
-// does for its 8). Asked before the keys known by their shape, as Delete's
-// Escape [ P is F1's with no modifier; no terminal sends F1 so.
+// for them while its keypad is not in transmit mode, as the register leaves
+// it (in that mode st's keypad sends for its up arrow the Escape O x that
+// xterm's sends for its 8). Asked before the keys known by their shape, as
+// Delete's Escape [ P is F1's with no modifier, which no terminal sends.
 constexpr struct {
   const char* capability;
   PcKey key;
