@@ -59,4 +59,22 @@ void ReplacingFile::Commit() {
   FlushToDisk(folder_.get(), shown_);
 }
 
+bool ReplacingFile::CommitNew() {
+  FlushToDisk(file_.get(), shown_);
+  int error = 0;
+  if (::linkat(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str(), 0) == 0) {
+    ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+  } else if (errno == EPERM || errno == EOPNOTSUPP) {
+    // A file system without hard links.
+    error = RenameNoReplace(folder_.get(), temporary_, folder_.get(), name_);
+  } else {
+    error = errno;
+  }
+  if (error == EEXIST) return false;
+  if (error != 0) ThrowError(shown_, error);
+  file_ = FileHandle();
+  FlushToDisk(folder_.get(), shown_);
+  return true;
+}
+
 }  // namespace tillbok

@@ -30,6 +30,10 @@ class ReplacingFile {
   void Write(std::string_view bytes);
   // Flushes the file, renames it onto its name and flushes the folder.
   void Commit();
+  // The same, but only where nothing has the name yet, in one step that no
+  // other writer can come between: false, and the file gone, when something
+  // has.
+  bool CommitNew();
 
  private:
   std::string shown_;  // the path as given, for messages

@@ -1,7 +1,5 @@
 #include "sync/sync_command.h"
 
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -9,12 +7,12 @@
 #include <string>
 
 #include "owner/file_access.h"
-#include "owner/replacing_file.h"
-#include "owner/restore_marker.h"
 #include "owner/shop_check.h"
 #include "owner/sync_word.h"
 #include "records/till_identity.h"
+#include "sync/folder_identity.h"
 #include "sync/pg_connection.h"
+#include "sync/restore_check.h"
 #include "sync/schema.h"
 #include "sync/sync_pass.h"
 #include "sync/sync_watch.h"
@@ -78,28 +76,20 @@ struct FolderIdentity {
   std::optional<std::string> rename_to;
 };
 
-void WriteIdentity(const std::filesystem::path& shop, const TillIdentity& till) {
-  ReplacingFile file(shop / std::string(kTillFile.name));
-  file.Write(EncodeTillIdentity(till));
-  file.Commit();
-}
-
 FolderIdentity IdentityOf(const std::filesystem::path& shop, int folder,
                           const std::optional<std::string>& name) {
-  const StoredFile stored = ReadStoredFile(folder, kTillFile.name);
-  if (stored.present) {
-    const std::optional<TillIdentity> till = DecodeTillIdentity(stored.bytes);
-    if (!till) {
-      throw ToolError(std::string(kTillFile.name) +
-                      " is damaged; put it back from a backup of this folder");
-    }
-    if (name && *name != till->name) return {*till, false, name};
-    return {*till, false, std::nullopt};
+  FolderIdentity identity;
+  if (const std::optional<TillIdentity> till = ReadFolderIdentity(folder)) {
+    identity.till = *till;
+  } else if (!name) {
+    throw UsageError("the first sync of a folder names its till: --till NAME");
+  } else {
+    const MadeIdentity made = MakeFolderIdentity(shop, folder, *name);
+    identity.till = made.till;
+    identity.made_now = made.made_now;
   }
-  if (!name) throw UsageError("the first sync of a folder names its till: --till NAME");
-  const TillIdentity till = NewTillIdentity(*name);
-  WriteIdentity(shop, till);
-  return {till, true, std::nullopt};
+  if (name && *name != identity.till.name) identity.rename_to = name;
+  return identity;
 }
 
 // A till may take another name until the database has it under its first
@@ -113,7 +103,7 @@ void Rename(const std::filesystem::path& shop, const std::string& connection,
     throw UsageError("this folder is the till \"" + identity.till.name + "\" and keeps that name");
   }
   identity.till.name = *identity.rename_to;
-  WriteIdentity(shop, identity.till);
+  RewriteFolderIdentity(shop, identity.till);
 }
 
 }  // namespace
@@ -122,21 +112,21 @@ int RunSync(std::span<const std::string_view> arguments, std::ostream& out, std:
             const std::filesystem::path& shop) {
   try {
     const SyncArguments read = ReadArguments(arguments);
-    if (const auto cut_off = CutOffRestore(shop)) throw ToolError(*cut_off);
+    if (const auto in_the_way = RestoreInTheWay(shop)) throw ToolError(*in_the_way);
     const FileHandle folder = OpenFolder(shop, true);
     RequireSalesFile(folder.get());
     FolderIdentity identity = IdentityOf(shop, folder.get(), read.till);
     if (identity.rename_to) Rename(shop, read.database, identity);
     try {
-      if (read.watch) return WatchSales(read.database, identity.till, shop, folder.get(), out, err);
+      if (read.watch) return WatchSales(read.database, shop, folder.get(), out, err);
       PgConnection database(read.database);
       EnsureSchema(database);
       ClaimTill(database, identity.till);
-      TellCounts(out, identity.till, SyncOnce(database, identity.till, folder.get(), err));
+      TellCounts(out, identity.till, SyncOnce(database, identity.till, shop, folder.get(), err));
     } catch (const TillClaimRefused&) {
       // A name refused at once is not this folder's: the owner may choose
       // another.
-      if (identity.made_now) ::unlinkat(folder.get(), kTillFile.name.data(), 0);
+      if (identity.made_now) ForgetMadeIdentity(folder.get(), identity.till);
       throw;
     }
     return 0;

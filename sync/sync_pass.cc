@@ -2,6 +2,9 @@
 
 #include <ostream>
 
+#include "owner/file_access.h"
+#include "sync/folder_identity.h"
+#include "sync/restore_check.h"
 #include "sync/sales_snapshot.h"
 
 namespace tillbok {
@@ -27,9 +30,15 @@ void TellCounts(std::ostream& out, const TillIdentity& till, const SyncCounts& c
       << " marked missing\n";
 }
 
-SyncCounts SyncOnce(PgConnection& database, const TillIdentity& till, int folder,
-                    std::ostream& err) {
+SyncCounts SyncOnce(PgConnection& database, const TillIdentity& till,
+                    const std::filesystem::path& shop, int folder, std::ostream& err) {
   const SalesSnapshot snapshot = ReadSalesSnapshot(folder);
+  // The sales are this till's only if no restore began, or came and went,
+  // since its identity was read.
+  if (const auto in_the_way = RestoreInTheWay(shop)) throw ToolError(*in_the_way);
+  if (ReadFolderIdentity(folder) != till) {
+    throw ToolError("a restore changed this folder while its sales were read");
+  }
   TellSnapshot(err, snapshot);
   return SendSales(database, till, snapshot);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 
 #include "records/till_identity.h"
@@ -8,11 +9,13 @@
 
 namespace tillbok {
 
-// One sync of the claimed till in the open shop folder: SALES.REC read as it
-// stands now (a torn last record, or records past sale 9999, told on `err`
-// and not sent), then SendSales. Throws ToolError or DatabaseError.
-SyncCounts SyncOnce(PgConnection& database, const TillIdentity& till, int folder,
-                    std::ostream& err);
+// One sync of the claimed till in the shop folder `shop`, open as `folder`:
+// SALES.REC read as it stands now (a torn last record, or records past sale
+// 9999, told on `err` and not sent), then SendSales. Throws ToolError, and
+// sends nothing, when a restore came while SALES.REC was read, or left
+// TILL.REC another till's; or DatabaseError.
+SyncCounts SyncOnce(PgConnection& database, const TillIdentity& till,
+                    const std::filesystem::path& shop, int folder, std::ostream& err);
 
 // "tillbok sync: till "Till 1": 3 new, 1 changed, 10 unchanged, 0 marked
 // missing".

@@ -14,10 +14,12 @@
 #include <ostream>
 
 #include "owner/file_access.h"
-#include "owner/restore_marker.h"
 #include "platform/file_watch.h"
 #include "program/sales_record.h"
+#include "sync/folder_identity.h"
 #include "sync/pg_connection.h"
+#include "sync/restore_check.h"
+#include "sync/retry_pause.h"
 #include "sync/schema.h"
 #include "sync/sync_pass.h"
 #include "sync/till_sync.h"
@@ -29,8 +31,6 @@ namespace {
 using std::chrono::seconds;
 
 constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
-constexpr Duration kFirstPause = seconds(1);
-constexpr Duration kLongestPause = seconds(60);
 constexpr Duration kUnwatchedLook = seconds(2);
 
 volatile std::sig_atomic_t stop_signal = 0;
@@ -86,49 +86,62 @@ void WaitUntil(const FileWatch& watch, std::optional<Duration> until, const Stop
 
 }  // namespace
 
-int WatchSales(const std::string& connection, const TillIdentity& till,
-               const std::filesystem::path& shop, int folder, std::ostream& out,
-               std::ostream& err) {
+int WatchSales(const std::string& connection, const std::filesystem::path& shop, int folder,
+               std::ostream& out, std::ostream& err) {
   const StopSignals signals;
   FileWatch watch;
   watch.Watch(shop / std::string(kSalesFile.name));
   (void)watch.TakeChanges();
   std::unique_ptr<PgConnection> database;
+  // The identity the database has granted this connection.
+  std::optional<TillIdentity> claimed;
   bool pending = true;  // a sync is owed
   bool told = false;    // the first sync's counts are told, later ones when they send
   Duration next_try = FileWatch::Now();
-  Duration pause = kFirstPause;
+  RetryPause pause;
   while (stop_signal == 0) {
     if (pending && FileWatch::Now() >= next_try) {
       try {
+        // A restore at work, or one cut off, leaves files of two times:
+        // nothing is sent until it is finished or undone.
+        if (const auto in_the_way = RestoreInTheWay(shop)) throw ToolError(*in_the_way);
+        // Read afresh each time: a restore may have made the folder
+        // another till.
+        const std::optional<TillIdentity> till = ReadFolderIdentity(folder);
+        if (!till) {
+          throw ToolError("this folder no longer has its " + std::string(kTillFile.name) +
+                          "; put it back from a backup of this folder");
+        }
         if (!database || database->lost()) {
           database.reset();
+          claimed.reset();
           database = std::make_unique<PgConnection>(connection);
           EnsureSchema(*database);
-          ClaimTill(*database, till);
         }
-        // A restore cut off leaves files of two times: nothing is sent
-        // until it is finished or undone.
-        if (const auto cut_off = CutOffRestore(shop)) throw ToolError(*cut_off);
-        const SyncCounts counts = SyncOnce(*database, till, folder, err);
+        if (claimed != till) {
+          ClaimTill(*database, *till);
+          claimed = till;
+          told = false;
+        }
+        const SyncCounts counts = SyncOnce(*database, *till, shop, folder, err);
         if (!told || counts.added + counts.changed + counts.missing > 0) {
-          TellCounts(out, till, counts);
+          TellCounts(out, *till, counts);
           out.flush();
           told = true;
         }
         pending = false;
-        pause = kFirstPause;
+        pause.Succeeded();
       } catch (const TillClaimRefused&) {
         throw;
       } catch (const std::exception& failure) {
         // DatabaseError, or a ToolError while SALES.REC cannot be read (a
         // restore putting it in place).
         if (database && database->lost()) database.reset();
+        const Duration wait = pause.Failed();
         err << "tillbok sync: " << failure.what() << "; trying again in "
-            << std::chrono::duration_cast<seconds>(pause).count() << " s\n";
+            << std::chrono::duration_cast<seconds>(wait).count() << " s\n";
         err.flush();
-        next_try = FileWatch::Now() + pause;
-        pause = std::min(pause * 2, kLongestPause);
+        next_try = FileWatch::Now() + wait;
       }
     }
     std::optional<Duration> until = watch.WriteSettles();

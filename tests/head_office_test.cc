@@ -18,7 +18,9 @@
 
 #include "owner/day_report.h"
 #include "owner/file_access.h"
+#include "owner/restore_marker.h"
 #include "owner/sale_date.h"
+#include "platform/folder_lock.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
 #include "records/hex_text.h"
@@ -322,6 +324,28 @@ TEST_F(HeadOffice, ATillNameIsOneFoldersOnly) {
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
 }
 
+// Each first sync would make an identity of its own; the folder keeps one,
+// and both send under it.
+TEST_F(HeadOffice, TwoFirstSyncsOfOneFolderAtOnceMakeOneTill) {
+  const std::string connection = server_.ConnectionString("head_office");
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const fs::path shop = folders_.path() / ("till" + std::to_string(round));
+    fs::create_directory(shop);
+    WriteDayShop(shop);
+    const std::string name = "Till " + std::to_string(round);
+    SyncProcess first(TILLBOK_SYNC_BINARY, {connection, "--till", name}, shop,
+                      shop.string() + "-1");
+    SyncProcess second(TILLBOK_SYNC_BINARY, {connection, "--till", name}, shop,
+                       shop.string() + "-2");
+    EXPECT_EQ(first.Wait(), 0) << first.err();
+    EXPECT_EQ(second.Wait(), 0) << second.err();
+    ASSERT_TRUE(fs::exists(shop / kTillFile.name));
+    EXPECT_EQ(Count("SELECT till_id FROM tillbok.tills WHERE name = '" + name + "'"),
+              IdentityIn(shop).id);
+  }
+}
+
 TEST_F(HeadOffice, TwoTillsSyncSideBySide) {
   const std::string connection = server_.ConnectionString("head_office");
   const fs::path other = folders_.path() / "other";
@@ -429,6 +453,80 @@ TEST_F(HeadOffice, TheWatchSendsEachSaveUntilStopped) {
   watch.Signal(SIGTERM);
   EXPECT_EQ(watch.Wait(), 0);
   EXPECT_TRUE(watch.out().ends_with("tillbok sync: stopped\n")) << watch.out();
+}
+
+// Another till's backup restored under a running watch: the folder is that
+// till now, and its sales go under its own name, none under this one's.
+TEST_F(HeadOffice, TheWatchSyncsARestoredFolderAsTheTillItNowIs) {
+  const std::string connection = server_.ConnectionString("head_office");
+  const fs::path back = folders_.path() / "back";
+  fs::create_directory(back);
+  WriteBytes(back / kSalesFile.name, ManySales(3));
+  ASSERT_EQ(Sync({connection, "--till", "Back"}, back).status, 0);
+  WriteDayShop(shop_);
+  SyncProcess watch(TILLBOK_SYNC_BINARY, {connection, "--till", "Front", "--watch"}, shop_);
+  ASSERT_TRUE(Eventually([&] { return watch.out().find("8 new") != std::string::npos; }))
+      << watch.err();
+  const std::string front = IdentityIn(shop_).id;
+
+  // As a restore puts them in place: each file whole, in one rename.
+  for (const std::string_view name : {kTillFile.name, kSalesFile.name}) {
+    fs::copy_file(back / name, shop_ / ".restored");
+    fs::rename(shop_ / ".restored", shop_ / name);
+  }
+  EXPECT_TRUE(Eventually([&] {
+    return watch.out().find("till \"Back\": 0 new, 0 changed, 3 unchanged") != std::string::npos;
+  })) << watch.out()
+      << watch.err();
+  StoreSale(shop_, 4, StoredSale("Fourth", 5));
+  EXPECT_TRUE(Eventually([&] {
+    return Count("SELECT count(*) FROM tillbok.sales WHERE till_id = '" + IdentityIn(back).id +
+                 "' AND customer_name LIKE 'Fourth%'") == "1";
+  })) << watch.err();
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales WHERE till_id = '" + front +
+                  "' AND missing_since IS NULL AND customer_name NOT LIKE 'Customer%'"),
+            "8");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.replaced_sales"), "0");
+}
+
+// A restore at work holds the folder and has left its note; one cut off
+// left the note alone. Neither folder is sent from until the note is gone.
+TEST_F(HeadOffice, NothingIsSentWhileARestoreIsAtWorkOrCutOff) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteDayShop(shop_);
+  SyncProcess watch(TILLBOK_SYNC_BINARY, {connection, "--till", "Front", "--watch"}, shop_);
+  ASSERT_TRUE(Eventually([&] { return watch.out().find("8 new") != std::string::npos; }))
+      << watch.err();
+  const auto ninth = [&] {
+    return Count("SELECT customer_name FROM tillbok.sales WHERE sale_number = 9");
+  };
+
+  std::optional<FolderLock> restore = FolderLock::Take(shop_);
+  ASSERT_TRUE(restore);
+  WriteRestoreMarker(
+      shop_,
+      {folders_.path() / "backup", "replaced-1", "restoring-1", {"SALES.REC"}, {"SALES.REC"}});
+  StoreSale(shop_, 9, StoredSale("During the restore", 5));
+  EXPECT_TRUE(Eventually([&] {
+    return watch.err().find("tillbok sync: a restore is at work in this folder; trying again in") !=
+           std::string::npos;
+  })) << watch.err();
+  EXPECT_EQ(watch.err().find("cut off"), std::string::npos) << watch.err();
+  const CommandResult once = Sync({connection}, shop_);
+  EXPECT_EQ(once.status, 1);
+  EXPECT_EQ(once.err, "tillbok sync: a restore is at work in this folder\n");
+  EXPECT_EQ(ninth(), "");
+
+  restore.reset();
+  EXPECT_TRUE(Eventually([&] {
+    return watch.err().find("tillbok sync: a restore from ") != std::string::npos &&
+           watch.err().find(" was cut off") != std::string::npos;
+  })) << watch.err();
+  EXPECT_EQ(ninth(), "");
+
+  const FileHandle folder = OpenFolder(shop_, true);
+  RemoveRestoreMarker(folder.get(), "restore-under-way");
+  EXPECT_TRUE(Eventually([&] { return ninth().starts_with("During the restore"); })) << watch.err();
 }
 
 // The role the README gives the tills: it may add and change sales, and
