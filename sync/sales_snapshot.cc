@@ -15,6 +15,26 @@ namespace {
 // at most for the read of this many, a fraction of a millisecond.
 constexpr int kRecordsPerLock = 512;
 
+// The file's make-up with a torn end measured under a shared lock on the
+// record it falls in. A save appending a sale holds that record's bytes
+// until they are all written, so a tail still torn under the lock is a save
+// cut off, not one at work.
+SalesFileEnd MeasureUnderLock(int sales) {
+  SalesFileEnd end = MeasureSales(sales);
+  // Each new look follows a save that began meanwhile; saves are a clerk's
+  // few a minute, so a few looks settle it.
+  for (int look = 0; look < 4 && end.torn_bytes != 0; ++look) {
+    const std::uint64_t tail = end.size - end.torn_bytes;
+    {
+      const RecordLock lock(sales, RecordLock::kShared, static_cast<off_t>(tail),
+                            kSalesRecordLength);
+      end = MeasureSales(sales);
+    }
+    if (end.size - end.torn_bytes == tail) break;
+  }
+  return end;
+}
+
 }  // namespace
 
 SalesSnapshot ReadSalesSnapshot(int shop_folder) {
@@ -22,7 +42,7 @@ SalesSnapshot ReadSalesSnapshot(int shop_folder) {
   if (sales.get() < 0) ThrowError(kSalesFile.name, ENOENT);
   // What lies past the size measured here was saved after the snapshot
   // began, and waits for the next one.
-  const SalesFileEnd end = MeasureSales(sales.get());
+  const SalesFileEnd end = MeasureUnderLock(sales.get());
   SalesSnapshot snapshot;
   snapshot.torn_bytes = end.torn_bytes;
   snapshot.records_past_highest = end.records_past_highest;

@@ -1,18 +1,24 @@
 #include "sync/sales_snapshot.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "console/scripted_device.h"
 #include "owner/file_access.h"
 #include "program/program.h"
 #include "program/record_file.h"
+#include "program/record_lock.h"
 #include "tests/program_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -65,6 +71,45 @@ TEST(SalesSnapshotTest, AMissingSalesFileIsAnErrorNamingIt) {
   } catch (const ToolError& error) {
     EXPECT_EQ(std::string(error.what()), "SALES.REC: No such file or directory");
   }
+}
+
+// True when some lock on the file waits for another (the kernel lists
+// waiters with "->").
+bool ALockWaitsOn(const std::filesystem::path& file) {
+  struct stat status;
+  if (::stat(file.c_str(), &status) != 0) return false;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A save appending a sale holds the new record's bytes while it writes
+// them: the snapshot waits for the record, and does not call it torn.
+TEST(SalesSnapshotTest, ASaleBeingAppendedIsWaitedForNotTakenForTorn) {
+  TempDir shop;
+  const std::filesystem::path path = shop.path() / kSalesFile.name;
+  WriteBytes(path, NumberedRecords(3) + std::string(100, 'D'));
+  const FileHandle writer(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_GE(writer.get(), 0);
+  std::future<SalesSnapshot> snapshot;
+  {
+    // The register's write of record 4, a hundred bytes in.
+    const RecordLock writing(writer.get(), RecordLock::kExclusive, 3 * kSalesRecordLength,
+                             kSalesRecordLength);
+    snapshot = std::async(std::launch::async, [&] { return SnapshotOf(shop); });
+    while (!ALockWaitsOn(path) &&
+           snapshot.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    WriteAt(writer.get(), std::string(kSalesRecordLength, 'D'), 3 * kSalesRecordLength, "sales");
+  }
+  const SalesSnapshot got = snapshot.get();
+  EXPECT_EQ(got.torn_bytes, 0u);
+  ASSERT_EQ(got.records(), 4);
+  EXPECT_EQ(got.Record(4), std::string(kSalesRecordLength, 'D'));
 }
 
 // Records 7 and 13 each lie across a 4096-byte page boundary, where a read
