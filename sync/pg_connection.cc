@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <array>
+#include <cctype>
 #include <memory>
 
 namespace tillbok {
@@ -27,6 +28,34 @@ std::string OneLine(std::string text) {
   return line;
 }
 
+// True when `connection` may hold a password in any form libpq reads: a
+// "password" keyword or query parameter, %-escaped or not, or a URI's
+// user:password@. Told only of a string libpq cannot read, whose parse
+// message may repeat any part of it.
+bool MayHoldPassword(std::string_view connection) {
+  std::string plain;
+  for (std::size_t i = 0; i < connection.size(); ++i) {
+    const auto hex = [&](std::size_t at) {
+      return at < connection.size() && std::isxdigit(static_cast<unsigned char>(connection[at]));
+    };
+    if (connection[i] == '%' && hex(i + 1) && hex(i + 2)) {
+      plain += static_cast<char>(std::stoi(std::string(connection.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      plain += connection[i];
+    }
+  }
+  for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (plain.find("password") != std::string::npos) return true;
+  const std::size_t scheme = plain.find("://");
+  if (scheme == std::string::npos) return false;
+  const std::string_view rest = std::string_view(plain).substr(scheme + 3);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+  const std::size_t at = authority.rfind('@');
+  return at != std::string_view::npos &&
+         authority.substr(0, at).find(':') != std::string_view::npos;
+}
+
 // The server's notices ("relation already exists, skipping") are of no use
 // to the owner.
 void IgnoreNotice(void*, const char*) {}
@@ -39,6 +68,11 @@ std::string ConnectionStringProblem(const std::string& connection) {
   if (options == nullptr) {
     std::string problem = error != nullptr ? OneLine(error) : "it cannot be read";
     PQfreemem(error);
+    if (MayHoldPassword(connection)) {
+      problem =
+          "it cannot be read, and holds a password, so libpq's reason is not shown; put the "
+          "password in ~/.pgpass (or the file PGPASSFILE names) instead";
+    }
     return "the connection string cannot be used: " + problem;
   }
   bool password = false;

@@ -600,7 +600,13 @@ TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
   } const cases[] = {
       {{"host=/tmp password=s3cret-word"}, "holds a password"},
       {{"postgresql://till:s3cret-word@server/shop"}, "holds a password"},
-      {{"host=/tmp port"}, "the connection string cannot be used"},
+      {{"host=/tmp port"}, "the connection string cannot be used: missing \"=\" after \"port\""},
+      // Unreadable, with the password in a place libpq's message repeats.
+      {{"postgresql://till:s3cret-word%zz@server/shop"}, "holds a password, so libpq's reason"},
+      {{"postgresql://server/shop?PassWord=s3cret-word%zz"}, "holds a password, so"},
+      {{"postgresql://server/shop?pass%77ord=s3cret-word%zz"}, "holds a password, so"},
+      {{"postgresql://till:s3cret-word@[server/shop"}, "holds a password, so"},
+      {{"host=/tmp password='s3cret-word"}, "holds a password, so"},
       {{"dbname=shop", "dbname=other"}, "takes one DATABASE"},
       {{"--tell"}, "no option \"--tell\""},
       {{"", "--till"}, "--till needs the till's name"},
