@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
+#include "console/cp437.h"
 #include "records/hex_text.h"
 
 namespace tillbok {
@@ -18,9 +20,61 @@ using namespace till_fields;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::size_t kIdBytes = 16;
 
-bool IsNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-         c == '-' || c == '_' || c == '.';
+// A byte of a stored name: the ASCII ones, and every letter of code page
+// 437 (its accented Latin letters, ß, ƒ, ª, º and its Greek letters).
+bool IsNameByte(std::uint8_t b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == ' ' ||
+         b == '-' || b == '_' || b == '.' || (b >= 0x80 && b <= 0x9A) || b == 0x9F ||
+         (b >= 0xA0 && b <= 0xA7) || (b >= 0xE0 && b <= 0xEB) || b == 0xED || b == 0xEE;
+}
+
+// The next code point of UTF-8 `text` at `at`, moving `at` past it; empty
+// for bytes that are no UTF-8 (cut short, overlong, a surrogate).
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(at);
+  int more = 0;
+  char32_t point = 0;
+  if (lead < 0x80) {
+    point = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    point = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    point = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (at + static_cast<std::size_t>(more) >= text.size()) return std::nullopt;
+  for (int i = 1; i <= more; ++i) {
+    const std::uint8_t next = byte(at + static_cast<std::size_t>(i));
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    point = (point << 6) | (next & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (point < kLeast[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  at += static_cast<std::size_t>(more) + 1;
+  return point;
+}
+
+// The name as TILL.REC stores it, one code page 437 byte a character;
+// empty when a character is no name byte.
+std::optional<std::string> StoredName(std::string_view name) {
+  std::string stored;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::optional<char32_t> point = NextCodePoint(name, at);
+    if (!point) return std::nullopt;
+    const std::optional<std::uint8_t> b = UnicodeToCp437(*point);
+    if (!b || !IsNameByte(*b)) return std::nullopt;
+    stored += static_cast<char>(*b);
+  }
+  return stored;
 }
 
 bool IsSmallHex(std::string_view text) {
@@ -41,10 +95,12 @@ void FillRandom(unsigned char* bytes, std::size_t count) {
 }  // namespace
 
 bool IsTillName(std::string_view name) {
-  if (name.empty() || name.size() > static_cast<std::size_t>(kName.width)) return false;
-  if (!std::ranges::all_of(name, IsNameCharacter)) return false;
+  const std::optional<std::string> stored = StoredName(name);
+  if (!stored || stored->empty() || stored->size() > static_cast<std::size_t>(kName.width)) {
+    return false;
+  }
   const auto edge = [](char c) { return c == ' ' || c == '-'; };
-  return !edge(name.front()) && !edge(name.back());
+  return !edge(stored->front()) && !edge(stored->back());
 }
 
 TillIdentity NewTillIdentity(std::string_view name) {
@@ -63,7 +119,7 @@ std::string EncodeTillIdentity(const TillIdentity& identity) {
     throw std::invalid_argument("no till identity of that name and identifier");
   }
   std::string record(kTillLength, ' ');
-  SetField(record, kName, identity.name);
+  SetField(record, kName, *StoredName(identity.name));
   SetField(record, kId, identity.id);
   SetField(record, kKey, HexText(identity.key));
   return record;
@@ -72,9 +128,11 @@ std::string EncodeTillIdentity(const TillIdentity& identity) {
 std::optional<TillIdentity> DecodeTillIdentity(std::string_view record) {
   if (record.size() != static_cast<std::size_t>(kTillLength)) return std::nullopt;
   TillIdentity identity;
-  std::string name = GetField(record, kName);
-  name.erase(name.find_last_not_of(' ') + 1);
-  identity.name = name;
+  std::string stored = GetField(record, kName);
+  stored.erase(stored.find_last_not_of(' ') + 1);
+  for (const char c : stored) {
+    identity.name += EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
   identity.id = GetField(record, kId);
   const std::string key = GetField(record, kKey);
   if (!IsTillName(identity.name) || !IsSmallHex(identity.id) || !IsSmallHex(key)) {

@@ -14,6 +14,7 @@ namespace tillbok {
 // random key for the digests it sends. Written by the first sync; a backup
 // carries it, so a restored folder is the same till.
 struct TillIdentity {
+  // In UTF-8, as the database holds it.
   std::string name;
   // 16 random bytes, as 32 small hex digits.
   std::string id;
@@ -22,8 +23,9 @@ struct TillIdentity {
   bool operator==(const TillIdentity&) const = default;
 };
 
-// TILL.REC: the name blank-padded, the identifier, and the key as 64 small
-// hex digits. Only what EncodeTillIdentity writes decodes.
+// TILL.REC: the name in code page 437 (as the other record files hold
+// texts) blank-padded, the identifier, and the key as 64 small hex digits.
+// Only what EncodeTillIdentity writes decodes.
 inline constexpr int kTillLength = 128;
 namespace till_fields {
 inline constexpr Field kName{0, 32};
@@ -34,9 +36,10 @@ static_assert(FieldsFillRecord(kAll, kTillLength));
 }  // namespace till_fields
 inline constexpr RecordFormat kTillFile{"TILL.REC", kTillLength, till_fields::kAll};
 
-// A till's name: 1 to 32 letters (A to Z, a to z), digits, blanks, '-', '_'
-// or '.', beginning and ending with neither a blank nor a '-'. Plain ASCII,
-// so the name is the same bytes in the folder and in the database.
+// A till's name in UTF-8 (as `name` in TillIdentity): 1 to 32 letters (A
+// to Z, a to z and every other letter code page 437 holds: its accented
+// Latin letters, ß, ƒ, ª, º and its Greek letters), digits, blanks, '-',
+// '_' or '.', beginning and ending with neither a blank nor a '-'.
 bool IsTillName(std::string_view name);
 
 // A new identity for `name` from the system's random bytes. Throws

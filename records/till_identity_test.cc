@@ -21,8 +21,18 @@ TEST(TillIdentity, NamesTakenAndRefused) {
       {"Till ", false},
       {"-till", false},
       {"till;drop", false},
-      {"Åsa", false},
       {"a\nb", false},
+      // Every letter code page 437 holds, each one byte of the 32.
+      {"Främre", true},
+      {"Åsa ÉÑ ßƒ ΩΣδ µ", true},
+      {"ääääääääääääääääääääääääääääääää", true},
+      {"äääääääääääääääääääääääääääääääää", false},  // 33 letters
+      {"Till ☺", false},                             // in the code page, but no letter
+      {"Till €", false},                             // not in the code page
+      {"Till ł", false},
+      {"Fr\xC3", false},         // UTF-8 cut short
+      {"Fr\xC0\xA4mre", false},  // overlong
+      {"Fr\x84mre", false},      // the stored byte, which is no UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(IsTillName(c.name), c.taken) << c.name;
 }
@@ -36,6 +46,13 @@ TEST(TillIdentity, NewIdentitiesDifferAndSurviveTheirRecord) {
   const std::string record = EncodeTillIdentity(first);
   ASSERT_EQ(record.size(), static_cast<std::size_t>(kTillLength));
   EXPECT_EQ(DecodeTillIdentity(record), first);
+}
+
+TEST(TillIdentity, ANameIsStoredInCodePage437) {
+  TillIdentity till = NewTillIdentity("Främre ß");
+  const std::string record = EncodeTillIdentity(till);
+  EXPECT_EQ(record.substr(0, 32), "Fr\x84mre \xE1" + std::string(24, ' '));
+  EXPECT_EQ(DecodeTillIdentity(record), till);
 }
 
 TEST(TillIdentity, OnlyItsOwnRecordDecodes) {

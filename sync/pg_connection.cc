@@ -92,15 +92,17 @@ std::string ConnectionStringProblem(const std::string& connection) {
 
 PgConnection::PgConnection(const std::string& connection) {
   // Later entries win, and the connection string is expanded in its place.
-  const std::array<const char*, 7> keywords{"connect_timeout",
+  // The rows' texts and the till's name are sent in UTF-8.
+  const std::array<const char*, 8> keywords{"connect_timeout",
                                             "keepalives_idle",
                                             "keepalives_interval",
                                             "keepalives_count",
                                             "fallback_application_name",
+                                            "client_encoding",
                                             "dbname",
                                             nullptr};
-  const std::array<const char*, 7> values{
-      "10", "30", "10", "3", "tillbok-sync", connection.c_str(), nullptr};
+  const std::array<const char*, 8> values{
+      "10", "30", "10", "3", "tillbok-sync", "UTF8", connection.c_str(), nullptr};
   connection_ = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (connection_ == nullptr) throw DatabaseError("no memory for a connection");
   if (PQstatus(connection_) != CONNECTION_OK) {

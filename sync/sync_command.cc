@@ -50,8 +50,9 @@ SyncArguments ReadArguments(std::span<const std::string_view> arguments) {
       }
       if (!IsTillName(*read.till)) {
         throw UsageError(
-            "a till's name is 1 to 32 letters, digits, blanks, '-', '_' or '.', "
-            "not beginning or ending with a blank or '-'");
+            "a till's name is 1 to 32 letters (A to Z, and the accented, Greek and other "
+            "letters of the PC's code page 437, such as å, ä, ö, é, ñ or ß), digits, "
+            "blanks, '-', '_' or '.', not beginning or ending with a blank or '-'");
       }
     } else if (argument.starts_with("-") && !argument.empty()) {
       throw UsageError("no option \"" + std::string(argument) + "\"");

@@ -322,6 +322,18 @@ TEST_F(HeadOffice, ATillNameIsOneFoldersOnly) {
             std::string::npos)
       << renamed.err;
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
+
+  // Any letter the folder's code page holds, the same in the database.
+  const fs::path third = folders_.path() / "third";
+  fs::create_directory(third);
+  WriteDayShop(third);
+  const CommandResult letters = Sync({connection, "--till", "Främre"}, third);
+  ASSERT_EQ(letters.status, 0) << letters.err;
+  EXPECT_EQ(letters.out,
+            "tillbok sync: till \"Främre\": 8 new, 0 changed, 0 unchanged, 0 marked missing\n");
+  EXPECT_EQ(ReadBytes(third / kTillFile.name).substr(0, 7), "Fr\x84mre ");
+  EXPECT_EQ(Count("SELECT name FROM tillbok.tills WHERE till_id = '" + IdentityIn(third).id + "'"),
+            "Främre");
 }
 
 // Each first sync would make an identity of its own; the folder keeps one,
@@ -610,7 +622,8 @@ TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
       {{"dbname=shop", "dbname=other"}, "takes one DATABASE"},
       {{"--tell"}, "no option \"--tell\""},
       {{"", "--till"}, "--till needs the till's name"},
-      {{"", "--till", "Front;DROP"}, "a till's name is"},
+      {{"", "--till", "Front;DROP"}, "a till's name is 1 to 32 letters (A to Z, and the"},
+      {{"", "--till", "Till €"}, "such as å, ä, ö, é, ñ or ß"},
       {{""}, "the first sync of a folder names its till: --till NAME"},
   };
   for (const Case& c : cases) {
