@@ -139,6 +139,23 @@ bool PgConnection::lost() const {
   return connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK;
 }
 
+std::optional<std::string> PgConnection::Unverified() const {
+  const char* host = PQhost(connection_);
+  if (host == nullptr || host[0] == '/' || host[0] == '@') return std::nullopt;
+  std::string sslmode = "prefer";
+  PQconninfoOption* options = PQconninfo(connection_);
+  for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr;
+       ++option) {
+    if (std::string_view(option->keyword) == "sslmode" && option->val != nullptr) {
+      sslmode = option->val;
+    }
+  }
+  PQconninfoFree(options);
+  if (sslmode == "verify-full") return std::nullopt;
+  return "the connection to " + std::string(host) + " is not verified (sslmode=" + sslmode +
+         "): anyone between may read or change what is sent; add sslmode=verify-full to DATABASE";
+}
+
 void PgConnection::Fail(std::string_view what, const pg_result* result) {
   std::string message = result != nullptr ? PQresultErrorMessage(result) : "";
   if (message.empty()) message = PQerrorMessage(connection_);

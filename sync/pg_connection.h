@@ -59,6 +59,12 @@ class PgConnection {
 
   bool lost() const;
 
+  // Why the connection may be read or changed by anyone between: over a
+  // network (not a Unix socket) without sslmode=verify-full, which alone
+  // checks both the certificate and the server's name. Empty when it is
+  // verified or local.
+  std::optional<std::string> Unverified() const;
+
  private:
   [[noreturn]] void Fail(std::string_view what, const pg_result* result = nullptr);
 

@@ -121,6 +121,7 @@ int RunSync(std::span<const std::string_view> arguments, std::ostream& out, std:
     try {
       if (read.watch) return WatchSales(read.database, shop, folder.get(), out, err);
       PgConnection database(read.database);
+      TellUnverified(err, database);
       EnsureSchema(database);
       ClaimTill(database, identity.till);
       TellCounts(out, identity.till, SyncOnce(database, identity.till, shop, folder.get(), err));

@@ -30,6 +30,13 @@ void TellCounts(std::ostream& out, const TillIdentity& till, const SyncCounts& c
       << " marked missing\n";
 }
 
+void TellUnverified(std::ostream& err, const PgConnection& database) {
+  if (const auto unverified = database.Unverified()) {
+    err << "tillbok sync: warning: " << *unverified << '\n';
+    err.flush();
+  }
+}
+
 SyncCounts SyncOnce(PgConnection& database, const TillIdentity& till,
                     const std::filesystem::path& shop, int folder, std::ostream& err) {
   const SalesSnapshot snapshot = ReadSalesSnapshot(folder);

@@ -21,4 +21,8 @@ SyncCounts SyncOnce(PgConnection& database, const TillIdentity& till,
 // missing".
 void TellCounts(std::ostream& out, const TillIdentity& till, const SyncCounts& counts);
 
+// "tillbok sync: warning: the connection to ... is not verified ..." when
+// it is not (PgConnection::Unverified).
+void TellUnverified(std::ostream& err, const PgConnection& database);
+
 }  // namespace tillbok

@@ -97,6 +97,7 @@ int WatchSales(const std::string& connection, const std::filesystem::path& shop,
   std::optional<TillIdentity> claimed;
   bool pending = true;  // a sync is owed
   bool told = false;    // the first sync's counts are told, later ones when they send
+  bool warned = false;  // an unverified connection told
   Duration next_try = FileWatch::Now();
   RetryPause pause;
   while (stop_signal == 0) {
@@ -116,6 +117,9 @@ int WatchSales(const std::string& connection, const std::filesystem::path& shop,
           database.reset();
           claimed.reset();
           database = std::make_unique<PgConnection>(connection);
+          // Once a run: each connection goes the same way.
+          if (!warned) TellUnverified(err, *database);
+          warned = true;
           EnsureSchema(*database);
         }
         if (claimed != till) {

@@ -637,6 +637,31 @@ TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
   }
 }
 
+// Over a network only sslmode=verify-full checks whom the sales go to; a
+// Unix socket is the machine's own.
+TEST(SyncConnection, OneNotVerifiedIsWarnedOf) {
+  PostgresServer server(PostgresServer::Listen::kLocalTcp);
+  const std::string local = server.NewDatabase("head_office");
+  const std::string tcp = server.TcpConnectionString("head_office");
+  TempDir shop;
+  WriteDayShop(shop.path());
+  const auto warning = [](const std::string& sslmode) {
+    return "tillbok sync: warning: the connection to 127.0.0.1 is not verified (sslmode=" +
+           sslmode +
+           "): anyone between may read or change what is sent; add sslmode=verify-full to "
+           "DATABASE\n";
+  };
+  const CommandResult plain = Sync({tcp + " sslmode=disable", "--till", "Front"}, shop.path());
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, warning("disable"));
+  const CommandResult preferred = Sync({tcp}, shop.path());
+  EXPECT_EQ(preferred.status, 0) << preferred.err;
+  EXPECT_EQ(preferred.err, warning("prefer"));
+  const CommandResult socket = Sync({local}, shop.path());
+  EXPECT_EQ(socket.status, 0) << socket.err;
+  EXPECT_EQ(socket.err, "");
+}
+
 TEST(SyncArguments, OutsideAShopNothingIsMade) {
   TempDir empty;
   const CommandResult result = Sync({"", "--till", "Front"}, empty.path());

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,9 +189,27 @@ struct ResultClearer {
   void operator()(PGresult* result) const { PQclear(result); }
 };
 
+// A port of 127.0.0.1 that nothing listens on now.
+int FreeLocalPort() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) throw std::system_error(errno, std::generic_category(), "socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const int error = errno;
+    ::close(probe);
+    throw std::system_error(error, std::generic_category(), "PostgreSQL test server: a free port");
+  }
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
 }  // namespace
 
-PostgresServer::PostgresServer() {
+PostgresServer::PostgresServer(Listen listen) {
   const Cluster& cluster = TheCluster();
   std::string pattern = (fs::temp_directory_path() / "tillbok-pg-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -199,7 +219,8 @@ PostgresServer::PostgresServer() {
   folder_ = pattern;
   // The folder holds the socket; its pid makes the port differ between the
   // tests' processes, though each socket is in a folder of its own anyway.
-  port_ = 20000 + static_cast<int>(::getpid() % 40000);
+  port_ =
+      listen == Listen::kLocalTcp ? FreeLocalPort() : 20000 + static_cast<int>(::getpid() % 40000);
   try {
     const std::string socket = (folder_ / (".s.PGSQL." + std::to_string(port_))).string();
     if (socket.size() >= sizeof(sockaddr_un{}.sun_path)) {
@@ -221,12 +242,12 @@ PostgresServer::PostgresServer() {
     if (initdb != 0) {
       throw std::runtime_error(RunFailure("initdb", initdb, folder_));
     }
-    // Later lines win over initdb's: no TCP, the socket here, no waiting on
+    // Later lines win over initdb's: TCP only when asked, the socket here, no waiting on
     // the disk, and little memory for a server that holds a few rows. Commits
     // stay synchronous: a commit's WAL is then written before it returns, so
     // it survives Stop's immediate shutdown even with fsync off.
     std::ofstream conf(data / "postgresql.conf", std::ios::app);
-    conf << "\nlisten_addresses = ''\n"
+    conf << "\nlisten_addresses = '" << (listen == Listen::kLocalTcp ? "127.0.0.1" : "") << "'\n"
          << "unix_socket_directories = " << ConfText(folder_.string()) << "\n"
          << "port = " << port_ << "\n"
          << "fsync = off\nfull_page_writes = off\n"
@@ -256,6 +277,11 @@ PostgresServer::~PostgresServer() {
 std::string PostgresServer::ConnectionString(std::string_view database) const {
   return "host=" + ConnectionValue(folder_.string()) + " port=" + std::to_string(port_) +
          " dbname=" + ConnectionValue(database) + " user=" + kSuperuser;
+}
+
+std::string PostgresServer::TcpConnectionString(std::string_view database) const {
+  return "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=" + ConnectionValue(database) +
+         " user=" + kSuperuser;
 }
 
 std::string PostgresServer::NewDatabase(std::string_view name) {
