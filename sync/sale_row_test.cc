@@ -152,12 +152,14 @@ TEST(SaleRowTest, EachFieldAsTheHeadOfficeReadsIt) {
          }
          row.cents[5] = -99999999999950;
        }},
-      {"NULs: padding dropped, one within a text a blank; control codes drawn",
+      {"NULs: padding dropped, one within a text a blank; control codes and DEL drawn",
        [](SalesRecord& sale, SaleRow& row) {
          sale.CustomerName = std::string("AB\0CD", 5) + std::string(15, '\0');
          sale.ItemText[6] = "\x03 hearts\x1A";
+         sale.City = "Old\x7FTown";  // DEL, the house
          row.customer_name = "AB CD";
          row.item_text[6] = "♥ hearts→";
+         row.city = "Old⌂Town";
        }},
   };
   const DigestKey key = CountingKey();

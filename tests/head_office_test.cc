@@ -226,12 +226,79 @@ TEST_F(HeadOffice, AnAlteredSaleIsUpdatedAndOneNoLongerStoredIsMarked) {
       (Rows{{DecodeSaleRow(8, EncodeSale(DayShopSale(8)), RecordDigest{}).customer_name, "t"}}));
 }
 
+// Two tills of the same sale numbers: a sale one loses is marked for that
+// till alone, at the sync that finds it gone, and not again after.
+TEST_F(HeadOffice, ALostSaleIsMarkedOnceForItsOwnTill) {
+  const std::string connection = server_.ConnectionString("head_office");
+  const fs::path back = folders_.path() / "back";
+  fs::create_directory(back);
+  WriteDayShop(shop_);
+  WriteDayShop(back);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  ASSERT_EQ(Sync({connection, "--till", "Back"}, back).status, 0);
+  const auto last_sync = [&](const fs::path& till) {
+    return Count("SELECT last_sync FROM tillbok.tills WHERE till_id = '" + IdentityIn(till).id +
+                 "'");
+  };
+  const std::string front_synced = last_sync(shop_);
+  EXPECT_NE(front_synced, "");
+  EXPECT_NE(last_sync(back), "");
+
+  WriteBytes(shop_ / kSalesFile.name,
+             ReadBytes(shop_ / kSalesFile.name).substr(0, 7 * kSalesRecordLength));
+  EXPECT_EQ(Sync({connection}, shop_).out,
+            "tillbok sync: till \"Front\": 0 new, 0 changed, 7 unchanged, 1 marked missing\n");
+  const std::string marked = SalesOf(shop_, "missing_since").at(8)[0].value_or("");
+  EXPECT_NE(marked, "");
+  EXPECT_EQ(SalesOf(back, "missing_since").at(8)[0], std::nullopt);
+  EXPECT_EQ(Sync({connection}, shop_).out,
+            "tillbok sync: till \"Front\": 0 new, 0 changed, 7 unchanged, 0 marked missing\n");
+  EXPECT_EQ(SalesOf(shop_, "missing_since").at(8)[0], marked);
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.counted_sales"), "15");
+  EXPECT_GT(last_sync(shop_), front_synced);
+}
+
+// Two syncs of one till that both find every sale unsent: the second waits
+// for the first and finds them sent, with no key given twice.
+TEST_F(HeadOffice, TwoSyncsOfOneTillTakeTurns) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteBytes(shop_ / kSalesFile.name, ManySales(2000));
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  const std::string till = IdentityIn(shop_).id;
+  Query("DELETE FROM tillbok.sales WHERE till_id = '" + till + "'");
+  // Both start while another session holds the till's row, and are let go
+  // together once both wait.
+  PgConnection holder(connection);
+  holder.ExecuteScript("BEGIN; SELECT 1 FROM tillbok.tills WHERE till_id = '" + till +
+                       "' FOR UPDATE");
+  SyncProcess first(TILLBOK_SYNC_BINARY, {connection}, shop_, shop_.string() + "-1");
+  SyncProcess second(TILLBOK_SYNC_BINARY, {connection}, shop_, shop_.string() + "-2");
+  ASSERT_TRUE(Eventually([&] {
+    return Count(
+               "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+               "'tillbok-sync' AND wait_event_type = 'Lock'") == "2";
+  }));
+  holder.ExecuteScript("COMMIT");
+  EXPECT_EQ(first.Wait(), 0) << first.err();
+  EXPECT_EQ(second.Wait(), 0) << second.err();
+  const std::string outs = first.out() + second.out();
+  EXPECT_NE(outs.find("2000 new"), std::string::npos) << outs;
+  EXPECT_NE(outs.find("2000 unchanged"), std::string::npos) << outs;
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "2000");
+}
+
 TEST_F(HeadOffice, TheDayViewsAddUpAsTheDayReportDoes) {
   const std::string connection = server_.ConnectionString("head_office");
   const fs::path second = folders_.path() / "second";
   fs::create_directory(second);
-  WriteDayShop(shop_);
-  WriteDayShop(second);
+  // A sale answered neither cash nor card: the day report counts it as
+  // card, as what is not cash.
+  SalesRecord neither = DayShopSale(8);
+  neither.CardFlag = "NO ";
+  for (const fs::path& till : {shop_, second}) {
+    WriteDayShop(till);
+    StoreSale(till, 9, neither);
+  }
   ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
   ASSERT_EQ(Sync({connection, "--till", "Back"}, second).status, 0);
 
@@ -461,6 +528,15 @@ TEST_F(HeadOffice, TheWatchSendsEachSaveUntilStopped) {
   EXPECT_TRUE(Eventually([&] { return watch.err().find("trying again in") != std::string::npos; }));
   server_.Start();
   EXPECT_TRUE(Eventually([&] { return row(10).starts_with("While away"); })) << watch.err();
+  // Away again: the pause starts again from a second.
+  const std::size_t told = watch.err().size();
+  server_.Stop();
+  StoreSale(shop_, 11, StoredSale("Away again", 5));
+  EXPECT_TRUE(Eventually([&] { return watch.err().size() > told; }));
+  EXPECT_TRUE(watch.err().substr(told).find("trying again in 1 s\n") != std::string::npos)
+      << watch.err().substr(told);
+  server_.Start();
+  EXPECT_TRUE(Eventually([&] { return row(11).starts_with("Away again"); })) << watch.err();
 
   watch.Signal(SIGTERM);
   EXPECT_EQ(watch.Wait(), 0);
@@ -539,6 +615,34 @@ TEST_F(HeadOffice, NothingIsSentWhileARestoreIsAtWorkOrCutOff) {
   const FileHandle folder = OpenFolder(shop_, true);
   RemoveRestoreMarker(folder.get(), "restore-under-way");
   EXPECT_TRUE(Eventually([&] { return ninth().starts_with("During the restore"); })) << watch.err();
+}
+
+// A sale the server refuses (here a rule the head office added) ends the
+// sync with the server's own reason; the watch rolls the refused sync back
+// and goes on once the server takes the sale.
+TEST_F(HeadOffice, ASaleTheServerRefusesIsToldAndTheWatchGoesOn) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteDayShop(shop_);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  Query("ALTER TABLE tillbok.sales ADD CONSTRAINT no_refused CHECK (customer_name <> 'Refused')");
+  StoreSale(shop_, 9, StoredSale("Refused", 5));
+  const CommandResult refused = Sync({connection}, shop_);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with(
+      "tillbok sync: the database refused the sales: ERROR: new row for relation \"sales\" "
+      "violates check constraint \"no_refused\""))
+      << refused.err;
+
+  SyncProcess watch(TILLBOK_SYNC_BINARY, {connection, "--watch"}, shop_);
+  ASSERT_TRUE(Eventually([&] { return watch.err().find("no_refused") != std::string::npos; }))
+      << watch.err();
+  Query("ALTER TABLE tillbok.sales DROP CONSTRAINT no_refused");
+  EXPECT_TRUE(Eventually([&] {
+    return Count("SELECT customer_name FROM tillbok.sales WHERE sale_number = 9")
+        .starts_with("Refused");
+  })) << watch.err();
+  EXPECT_EQ(watch.err().find("aborted"), std::string::npos) << watch.err();
 }
 
 // The role the README gives the tills: it may add and change sales, and
