@@ -455,22 +455,85 @@ TEST_F(HeadOffice, ASyncKilledAnywhereLeavesAllOrNothingAndTheNextCompletesIt) {
     ASSERT_EQ(whole.Wait(), 0) << whole.err();
   }
   const auto length = duration_cast<microseconds>(steady_clock::now() - start);
-  const std::string till = IdentityIn(shop_).id;
+  const std::string till = "'" + IdentityIn(shop_).id + "'";
+  const auto sent = [&] {
+    return Count("SELECT count(*) FROM tillbok.sales WHERE till_id = " + till);
+  };
+  const auto unsent = [&] { Query("DELETE FROM tillbok.sales WHERE till_id = " + till); };
+  const auto altered = [&] {
+    return Count("SELECT count(*) FROM tillbok.sales WHERE till_id = " + till +
+                 " AND digest = '\\x00'") +
+           " altered, " + Count("SELECT count(*) FROM tillbok.replaced_sales") + " replaced";
+  };
+  // A sale's row that another session can hold, uncommitted, in its place.
+  Query("CREATE TABLE held_sale AS SELECT * FROM tillbok.sales WHERE sale_number = 5000");
+
+  // Kills where the test holds the sync: another session holds what it
+  // waits for there, and lets go only once it is killed.
+  static const struct {
+    const char* where;
+    bool altered;          // its sales held with other digests, else none held
+    const char* hold;      // what the other session holds; none: killed at once
+    const char* waits_in;  // the start of the statement the sync is held in
+  } kPoints[] = {
+      {"at its start", false, nullptr, nullptr},
+      {"waiting for its till", false, "SELECT 1 FROM tillbok.tills WHERE till_id = TILL FOR UPDATE",
+       "SELECT 1 FROM tillbok.tills"},
+      {"half way through sending new sales", false,
+       "INSERT INTO tillbok.sales SELECT * FROM held_sale", "COPY tillbok.sales"},
+      {"half way through changing altered sales", true,
+       "SELECT 1 FROM tillbok.sales WHERE till_id = TILL AND sale_number = 5000 FOR UPDATE",
+       "UPDATE tillbok.sales s SET"},
+  };
+  for (const auto& point : kPoints) {
+    SCOPED_TRACE(point.where);
+    unsent();
+    if (point.altered) {
+      Query("INSERT INTO tillbok.sales SELECT * FROM held_sale");
+      ASSERT_EQ(Sync({connection}, shop_).status, 0);
+      Query("UPDATE tillbok.sales SET digest = '\\x00' WHERE till_id = " + till);
+    }
+    const std::string before = point.altered ? altered() : sent();
+    std::optional<PgConnection> holder;
+    if (point.hold) {
+      std::string hold = point.hold;
+      if (const std::size_t at = hold.find("TILL"); at != std::string::npos) {
+        hold.replace(at, 4, till);
+      }
+      holder.emplace(connection);
+      holder->ExecuteScript("BEGIN; " + hold);
+    }
+    SyncProcess sync(TILLBOK_SYNC_BINARY, {connection}, shop_);
+    if (holder) {
+      std::string held_in;
+      ASSERT_TRUE(Eventually([&] {
+        held_in = Count(
+            "SELECT query FROM pg_stat_activity WHERE application_name = "
+            "'tillbok-sync' AND wait_event_type = 'Lock'");
+        return !held_in.empty();
+      }));
+      EXPECT_TRUE(held_in.starts_with(point.waits_in)) << held_in;
+    }
+    sync.Signal(SIGKILL);
+    EXPECT_EQ(sync.Wait(), 128 + SIGKILL);
+    if (holder) holder->ExecuteScript("ROLLBACK");
+    EXPECT_EQ(point.altered ? altered() : sent(), before);
+    EXPECT_EQ(before, point.altered ? "9999 altered, 0 replaced" : "0");
+  }
+
+  // And at moments of no one's choosing: all or nothing.
   std::mt19937 random(20261225);
   std::uniform_int_distribution<long long> moment(0, length.count() * 6 / 5);
-  int cut = 0;
-  for (int round = 0; round < 25; ++round) {
-    Query("DELETE FROM tillbok.sales WHERE till_id = '" + till + "'");
+  for (int round = 0; round < 10; ++round) {
+    unsent();
     SyncProcess sync(TILLBOK_SYNC_BINARY, {connection}, shop_);
     std::this_thread::sleep_for(microseconds(moment(random)));
     sync.Signal(SIGKILL);
-    if (sync.Wait() == 128 + SIGKILL) ++cut;
-    const std::string count =
-        Count("SELECT count(*) FROM tillbok.sales WHERE till_id = '" + till + "'");
+    sync.Wait();
+    const std::string count = sent();
     EXPECT_TRUE(count == "0" || count == "9999") << "round " << round << ": " << count;
   }
-  EXPECT_GT(cut, 10) << "most syncs are cut off before their end";
-  Query("DELETE FROM tillbok.sales WHERE till_id = '" + till + "' AND sale_number % 3 = 0");
+  Query("DELETE FROM tillbok.sales WHERE till_id = " + till + " AND sale_number % 3 = 0");
   const CommandResult last = Sync({connection}, shop_);
   ASSERT_EQ(last.status, 0) << last.err;
   const CommandResult again = Sync({connection}, shop_);
