@@ -151,6 +151,13 @@ TEST(OwnerCommandTest, ExportToAFileIsTheStandardOutputsTextOwnerOnly) {
   const CommandResult shown = RunWords({"export", "--from", "2026-01-01"}, shop.path());
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(ReadCsv(shown.out).size(), 4u);
+  // A range of one day, --to the day of --from: sale 3's alone.
+  const CommandResult one_day =
+      RunWords({"export", "--from", "2026-02-14", "--to=2026-02-14"}, shop.path());
+  ASSERT_EQ(one_day.status, 0) << one_day.err;
+  const auto rows = ReadCsv(one_day.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "3");
 
   const CommandResult written =
       RunWords({"export", "--from=2026-01-01", file.string()}, shop.path());

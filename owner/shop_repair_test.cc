@@ -90,6 +90,12 @@ TEST(ShopRepairTest, MendsWhatCheckFindsKeepsTheOldFilesAndThenHasNothingToDo) {
          WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(10.5).substr(0, 8));
        },
        {"EXEMPT1.REC: was 8 bytes, now one record of 12"}},
+      {"a wrong exempt total beside a taxed refund, which stays out of it",
+       [](const fs::path& shop) {
+         AddTaxedRefund(shop);
+         WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(99));
+       },
+       {"EXEMPT1.REC: the exempt total was 99.00, now 10.50"}},
       {"DAYTOTAL.REC removed, so nothing to keep",
        [](const fs::path& shop) { fs::remove(shop / "DAYTOTAL.REC"); },
        {"DAYTOTAL.REC: the sales total was 0.00, now 134.07",

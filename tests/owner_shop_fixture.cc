@@ -29,6 +29,11 @@ std::span<const AgreeingShopCase> AgreeingShops() {
       {"an agreeing shop", WriteAgreeingShop},
       {"before the first sale: SALES.REC empty, the rest absent",
        [](const std::filesystem::path& shop) { WriteBytes(shop / "SALES.REC", ""); }},
+      {"a taxed refund, whose negative subtotal is not exempt",
+       [](const std::filesystem::path& shop) {
+         WriteAgreeingShop(shop);
+         AddTaxedRefund(shop);
+       }},
       {"a tax total a tenth of a cent out, the same to the cent",
        [](const std::filesystem::path& shop) {
          WriteAgreeingShop(shop);
@@ -119,6 +124,19 @@ void WriteAgreeingShop(const std::filesystem::path& shop) {
     std::filesystem::permissions(
         shop / file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
+}
+
+void AddTaxedRefund(const std::filesystem::path& shop) {
+  SalesRecord refund = AgreeingSale(3);
+  refund.ItemPrice = {-10, 0, 0, 0, 0, 0, 0};
+  refund.SubTotal = -10;
+  refund.SalesTax = -0.725;
+  refund.GrandTotal = -10.725;
+  const std::filesystem::path sales = shop / kSalesFile.name;
+  WriteBytes(sales, ReadBytes(sales) + EncodeSale(refund));
+  WriteBytes(shop / kDayTotalsFile.name, DayTotalsRecord(kAgreeingSalesTotal + refund.GrandTotal, 4,
+                                                         kAgreeingTaxTotal + refund.SalesTax));
+  WriteBytes(shop / kLastSavedFile.name, LastSavedRecord(refund.GrandTotal, 4));
 }
 
 SalesRecord DayShopSale(int number) {

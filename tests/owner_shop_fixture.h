@@ -19,8 +19,14 @@ SalesRecord AgreeingSale(int number);
 inline constexpr double kAgreeingSalesTotal = 16 + 10.5 + 107.57175;
 inline constexpr double kAgreeingTaxTotal = 1.25 + 7.27175;
 
+// The agreeing shop's sale 4: a refund of 10.00 with its tax given back
+// (-0.725), so a taxed sale of negative amounts, with DAYTOTAL.REC and
+// LASTDOLL.REC for it; EXEMPT1.REC is left as it was.
+void AddTaxedRefund(const std::filesystem::path& shop);
+
 // Shops whose files agree, each made in an empty folder: the agreeing shop,
-// one before its first sale, and ones whose figures are the same to the cent.
+// one before its first sale, one with a taxed refund, and ones whose figures
+// are the same to the cent.
 struct AgreeingShopCase {
   const char* what;
   void (*make)(const std::filesystem::path& shop);
