@@ -28,6 +28,7 @@
 #include "owner/shop_files.h"
 #include "owner/shop_repair.h"
 #include "owner/sync_word.h"
+#include "owner/wrapped_line.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
 
@@ -184,7 +185,7 @@ int Check(const Job& job) {
     job.out << "all files agree\n";
     return 0;
   }
-  for (const std::string& line : lines) job.out << line << '\n';
+  for (const std::string& line : lines) job.out << WrappedLine(line);
   return 1;
 }
 
@@ -263,15 +264,16 @@ int Printer(const Job& job) {
   if (!wanted) {
     const StoredPrinterSetting stored = ReadStoredPrinterSetting(shop.get());
     if (!stored.problem.empty()) {
-      job.err << "tillbok printer: " << kPrinterFile.name << ": " << stored.problem
-              << "; the register prints as line until the printer is set again\n";
+      job.err << WrappedLine("tillbok printer: " + std::string(kPrinterFile.name) + ": " +
+                             stored.problem +
+                             "; the register prints as line until the printer is set again");
     }
-    job.out << "printer: " << DescribePrinterSetting(stored.setting) << '\n';
+    job.out << WrappedLine("printer: " + DescribePrinterSetting(stored.setting));
     return 0;
   }
   const StoredPrinterSetting before = StorePrinterSetting(job.shop, *wanted);
-  job.out << "printer: " << DescribePrinterSetting(*wanted) << '\n';
-  if (before.setting != *wanted) job.out << "it was: " << PrinterWords(before.setting) << '\n';
+  job.out << WrappedLine("printer: " + DescribePrinterSetting(*wanted));
+  if (before.setting != *wanted) job.out << WrappedLine("it was: " + PrinterWords(before.setting));
   return 0;
 }
 
@@ -423,16 +425,21 @@ int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::os
   for (const auto& command : kCommands) {
     if (command.word != word) continue;
     Job job{{arguments.begin() + 2, arguments.end()}, out, err, shop};
+    // check and printer keep every line they print within the terminal.
+    const bool wrapped = command.run == Check || command.run == Printer;
+    const auto tell = [&](const std::string& line) {
+      err << (wrapped ? WrappedLine(line) : line + '\n');
+    };
     try {
       // The restore itself tells the one that mends a cut-off restore.
       if (command.run != RestoreBackup) RefuseCutOffRestore(shop);
       return command.run(job);
     } catch (const UsageError& wrong) {
-      err << "tillbok " << word << ": " << wrong.what() << " (usage: tillbok " << command.usage
-          << ")\n";
+      tell("tillbok " + std::string(word) + ": " + wrong.what() + " (usage: tillbok " +
+           std::string(command.usage) + ")");
       return 2;
     } catch (const std::exception& failure) {
-      err << "tillbok " << word << ": " << failure.what() << '\n';
+      tell("tillbok " + std::string(word) + ": " + failure.what());
       return 1;
     }
   }

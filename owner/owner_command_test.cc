@@ -90,9 +90,11 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
   for (const auto& c : kCases) {
     const CommandResult result = RunWords(c.words, shop.path());
     EXPECT_EQ(result.status, 2) << c.message;
-    EXPECT_TRUE(result.err.starts_with("tillbok " + c.words[0] + ": " + c.message + " (usage: "))
-        << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line";
+    // check and printer keep their lines within the terminal; the others do not wrap.
+    const bool wrapped = c.words[0] == "check" || c.words[0] == "printer";
+    const std::string err = wrapped ? Unwrapped(result.err) : result.err;
+    EXPECT_TRUE(err.starts_with("tillbok " + c.words[0] + ": " + c.message + " (usage: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line";
   }
   EXPECT_TRUE(fs::is_empty(shop.path()));
 }
@@ -285,7 +287,7 @@ TEST(OwnerCommandTest, PrinterIsShownSetOwnerOnlyAndCarriedByBackupAndRestore) {
     const CommandResult result = RunWords(words, shop.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    return result.out;
+    return words[0] == "printer" ? Unwrapped(result.out) : result.out;
   };
 
   EXPECT_EQ(run({"printer"}), kLine);
@@ -335,12 +337,14 @@ TEST(OwnerCommandTest, DamagedPrinterFileReadsAsLineAndCheckTellsIt) {
     WriteBytes(shop.path() / "PRINTER.REC", file.bytes);
     const CommandResult shown = RunWords({"printer"}, shop.path());
     EXPECT_EQ(shown.status, 0) << file.what;
-    EXPECT_EQ(shown.out, "printer: line (an 80-column line printer, lines ended by CR LF)\n");
-    EXPECT_EQ(shown.err, std::string("tillbok printer: PRINTER.REC: ") + file.problem +
-                             "; the register prints as line until the printer is set again\n");
+    EXPECT_EQ(Unwrapped(shown.out),
+              "printer: line (an 80-column line printer, lines ended by CR LF)\n");
+    EXPECT_EQ(Unwrapped(shown.err),
+              std::string("tillbok printer: PRINTER.REC: ") + file.problem +
+                  "; the register prints as line until the printer is set again\n");
     const CommandResult checked = RunWords({"check"}, shop.path());
     EXPECT_EQ(checked.status, 1) << file.what;
-    EXPECT_EQ(checked.out, std::string(file.finding) + "\n") << file.what;
+    EXPECT_EQ(Unwrapped(checked.out), std::string(file.finding) + "\n") << file.what;
     // Setting it again mends it.
     EXPECT_EQ(RunWords({"printer", "line"}, shop.path()).status, 0);
     EXPECT_EQ(RunWords({"check"}, shop.path()).out, "all files agree\n") << file.what;
@@ -364,8 +368,8 @@ TEST(OwnerCommandTest, PrinterIsSetOnlyInAShopAndNeverThroughALink) {
   fs::create_symlink(elsewhere.path() / "PRINTER.REC", shop.path() / "PRINTER.REC");
   const CommandResult result = RunWords({"printer", "escpos", "48"}, shop.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "tillbok printer: " + (shop.path() / "PRINTER.REC").string() +
-                            ": a symbolic link, which is not followed\n");
+  EXPECT_EQ(Unwrapped(result.err), "tillbok printer: " + (shop.path() / "PRINTER.REC").string() +
+                                       ": a symbolic link, which is not followed\n");
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 

@@ -142,7 +142,9 @@ struct CutOffTest : testing::Test {
                                                   {"restore", shop.path().string()}}) {
       const CommandResult refused = RunWords(words, folder);
       EXPECT_EQ(refused.status, 1) << what << ": " << words[0];
-      EXPECT_EQ(refused.err, "tillbok " + words[0] + ": " + *notice + "\n") << what;
+      // check keeps its lines within the terminal; the others do not wrap.
+      const std::string err = words[0] == "check" ? Unwrapped(refused.err) : refused.err;
+      EXPECT_EQ(err, "tillbok " + words[0] + ": " + *notice + "\n") << what;
       EXPECT_EQ(FolderSnapshot(folder), cut_off) << what << ": " << words[0] << " changed it";
     }
 
@@ -253,7 +255,7 @@ TEST_F(CutOffTest, AWordRefusesWhileARestoreIsAtWorkAndTheNoteMustMakeSense) {
   ASSERT_TRUE(restoring);
   const CommandResult busy = RunWords({"check"}, folder);
   EXPECT_EQ(busy.status, 1);
-  EXPECT_EQ(busy.err,
+  EXPECT_EQ(Unwrapped(busy.err),
             "tillbok check: a restore is under way in this folder: try again once it has ended\n");
 }
 

@@ -132,6 +132,26 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
          Overwrite(shop / "TAX.REC", 0, EncodeReal(std::numeric_limits<double>::quiet_NaN()));
        },
        {"TAX.REC: the tax rate does not decode: not a number"}},
+      {"running totals that do not decode",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kNan, kNan, INFINITY));
+       },
+       {"DAYTOTAL.REC: the sales total does not decode: not a number; tillbok repair mends this",
+        "DAYTOTAL.REC: the sale count does not decode (the register stops with Overflow); tillbok "
+        "repair mends this",
+        "DAYTOTAL.REC: the tax total does not decode: infinite; tillbok repair mends this"}},
+      {"a last-saved record that does not decode",
+       [](const fs::path& shop) { WriteBytes(shop / "LASTDOLL.REC", LastSavedRecord(kNan, kNan)); },
+       {"LASTDOLL.REC: the last saved total does not decode: not a number; tillbok repair mends "
+        "this",
+        "LASTDOLL.REC: the last saved sale does not decode (the register stops with Overflow); "
+        "tillbok repair mends this"}},
+      {"a sales total of thirteen digits",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(1234567890123.45, 3, kTaxTotal));
+       },
+       {"DAYTOTAL.REC: the sales total is 1234567890123.45, but the stored sales' totals add up "
+        "to 134.07; tillbok repair mends this"}},
   };
   for (const auto& c : kCases) {
     TempDir shop;
@@ -140,7 +160,7 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
     const auto before = FolderSnapshot(shop.path());
     const CommandResult result = RunWords({"check"}, shop.path());
     EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_EQ(Lines(result.out), c.lines) << c.what;
+    EXPECT_EQ(Lines(Unwrapped(result.out)), c.lines) << c.what;
     EXPECT_EQ(result.err, "") << c.what;
     EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what << ": the check changed a file";
   }
@@ -163,7 +183,7 @@ TEST(ShopCheckTest, HugeFilesAreReadInBlocksAndEachFindingSaidOnce) {
     if (usage.ru_maxrss > kMostKiB) return "<peak " + std::to_string(usage.ru_maxrss) + " KiB>\n";
     return result.out + result.err;
   });
-  EXPECT_EQ(Lines(out),
+  EXPECT_EQ(Lines(Unwrapped(out)),
             (std::vector<std::string>{
                 "SALES.REC: 3221225472 bytes: record 4978711 is torn, 102 of its 647 bytes",
                 "DAYTOTAL.REC: 3221225472 bytes: record 111076741 is torn, 12 of its 29 bytes; "

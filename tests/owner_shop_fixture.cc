@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "owner/owner_command.h"
+#include "owner/wrapped_line.h"
 #include "program/record_file.h"
 #include "records/running_totals.h"
 #include "records/search_name_file.h"
@@ -200,6 +201,20 @@ CommandResult RunWords(const std::vector<std::string>& words, const std::filesys
   std::ostringstream err;
   const int status = RunOwnerCommand(arguments, out, err, shop);
   return {status, out.str(), err.str()};
+}
+
+std::string Unwrapped(const std::string& text) {
+  std::string joined;
+  for (const std::string& line : Lines(text)) {
+    const std::string marked = Columns(line) > kTerminalColumns ? "<wider than 80 columns> " : "";
+    if (line.starts_with("  ") && !joined.empty()) {
+      joined.back() = ' ';
+      joined += marked + line.substr(2) + '\n';
+    } else {
+      joined += marked + line + '\n';
+    }
+  }
+  return joined;
 }
 
 std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {

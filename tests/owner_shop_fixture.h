@@ -57,6 +57,11 @@ struct CommandResult {
 // The lines of a word's output, each without its line end.
 std::vector<std::string> Lines(const std::string& text);
 CommandResult RunWords(const std::vector<std::string>& words, const std::filesystem::path& shop);
+// A word's output that keeps within the terminal's 80 columns as the word
+// means it: each line wrapped over several (those after the first begin
+// with two blanks) joined again. A line wider than 80 columns comes back
+// marked "<wider than 80 columns> ", so no comparison passes with it.
+std::string Unwrapped(const std::string& text);
 
 // Every file of a folder and the folders in it, by relative path: its bytes
 // and mode, or "link to TARGET" for a link. For proving nothing changed.
