@@ -180,13 +180,11 @@ int Check(const Job& job) {
   if (!job.arguments.empty()) throw UsageError("takes nothing after it");
   const FileHandle shop = OpenFolder(job.shop, true);
   RequireSalesFile(shop.get());
-  const std::vector<std::string> lines = CheckShop(shop.get());
-  if (lines.empty()) {
-    job.out << "all files agree\n";
-    return 0;
-  }
-  for (const std::string& line : lines) job.out << WrappedLine(line);
-  return 1;
+  const ShopReview review = ReviewShop(shop.get());
+  if (review.findings.empty()) job.out << "all files agree\n";
+  for (const std::string& line : review.findings) job.out << WrappedLine(line);
+  for (const std::string& line : review.notes) job.out << WrappedLine(line);
+  return review.findings.empty() ? 0 : 1;
 }
 
 int Repair(const Job& job) {

@@ -1,5 +1,6 @@
 #include "owner/shop_check.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -7,13 +8,16 @@
 #include <sys/stat.h>
 
 #include "owner/amount_text.h"
+#include "owner/control_codes.h"
 #include "owner/file_access.h"
+#include "owner/sale_date.h"
 #include "owner/sales_scan.h"
 #include "owner/shop_files.h"
 #include "program/sales_record.h"
 #include "records/printer_setting.h"
 #include "records/running_totals.h"
 #include "records/setting_files.h"
+#include "records/till_identity.h"
 
 namespace tillbok {
 namespace {
@@ -37,6 +41,33 @@ std::optional<int> Count(std::string_view field) {
   const double value = DecodeSingle(field);
   if (!(value > -32768.5 && value < 32767.5)) return std::nullopt;
   return static_cast<int>(std::lround(value));
+}
+
+// Runs of sale numbers, each said once: a large file may hold thousands.
+struct SaleRun {
+  int first;
+  int last;
+};
+
+void AddToRuns(std::vector<SaleRun>& runs, int number) {
+  if (!runs.empty() && runs.back().last == number - 1) {
+    runs.back().last = number;
+  } else {
+    runs.push_back({number, number});
+  }
+}
+
+// "sale 5 is" or "sales 5 to 9 are", with `one` and `many` for the verb.
+std::string RunText(const SaleRun& run, std::string_view one, std::string_view many) {
+  if (run.first == run.last) return "sale " + std::to_string(run.first) + " " + std::string(one);
+  return "sales " + std::to_string(run.first) + " to " + std::to_string(run.last) + " " +
+         std::string(many);
+}
+
+std::string CodesText(const std::vector<int>& codes) {
+  std::string text;
+  for (const int code : codes) text += (text.empty() ? "" : ", ") + std::to_string(code);
+  return text;
 }
 
 bool IsTotalsFile(const RecordFormat& format) {
@@ -78,7 +109,9 @@ class ShopCheck {
     CheckExemptTotal();
     CheckLastSaved();
     CheckTaxRate();
+    CheckCompanyName();
     CheckPrinterSetting();
+    CheckTillIdentity();
     return std::move(review_);
   }
 
@@ -123,23 +156,23 @@ class ShopCheck {
 
   void CheckSales() {
     const std::optional<int> named = NamedSale();
-    struct Blank {
-      int first;
-      int last;
-    };
-    std::vector<Blank> blank;
+    std::vector<SaleRun> blank;
+    std::vector<SaleRun> undated;
     const StoredRecord& sales = Stored(kSalesFile);
     if (sales.handle.get() < 0) return;  // absent, or said why
     try {
       const SalesFileEnd end =
           ScanSales(sales.handle.get(), [&](int number, std::string_view record) {
             if (IsFreeRecordBytes(record)) {
-              if (!blank.empty() && blank.back().last == number - 1) {
-                blank.back().last = number;
-              } else {
-                blank.push_back({number, number});
-              }
+              AddToRuns(blank, number);
               return;
+            }
+            if (!ParseSaleDate(FieldOf(record, kSaleDate))) AddToRuns(undated, number);
+            if (const std::string fields = SaleFieldsWithControlCodes(record); !fields.empty()) {
+              Report(kSalesFile.name, "sale " + std::to_string(number) +
+                                          " holds control codes, which a receipt printer takes "
+                                          "as commands, in " +
+                                          fields + "; alter the sale and type them again");
             }
             const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
             sums_.last_stored = number;
@@ -155,13 +188,15 @@ class ShopCheck {
       review_.findings.push_back(failure.what());
       review_.unmendable.push_back(failure.what());
     }
-    // One line for each run of them: a large file may hold thousands.
-    for (const Blank& run : blank) {
-      const std::string which =
-          run.first == run.last
-              ? "sale " + std::to_string(run.first) + " is"
-              : "sales " + std::to_string(run.first) + " to " + std::to_string(run.last) + " are";
-      Report(kSalesFile.name, which + " blank (never written) inside the file");
+    for (const SaleRun& run : blank) {
+      Report(kSalesFile.name, RunText(run, "is", "are") + " blank (never written) inside the file");
+    }
+    // The day report leaves them out; nothing disagrees for that.
+    for (const SaleRun& run : undated) {
+      review_.notes.push_back(std::string(kSalesFile.name) + ": " +
+                              RunText(run, "has a date that is", "have dates that are") +
+                              " no real day, so no day's report counts " +
+                              (run.first == run.last ? "it" : "them"));
     }
   }
 
@@ -373,6 +408,33 @@ class ShopCheck {
     if (!stored.readable) return;
     const double rate = DecodeReal(FieldOf(stored.record, kTaxRateField));
     if (!std::isfinite(rate)) Report(kTaxFile.name, "the tax rate does not decode: " + Shown(rate));
+  }
+
+  // The receipts print it; only what was stored counts, not the zeros past
+  // the end of a short file.
+  void CheckCompanyName() {
+    const StoredRecord& stored = Stored(kCompanyNameFile);
+    if (!stored.readable) return;
+    const std::size_t held = std::min<std::uint64_t>(stored.size, stored.record.size());
+    const std::vector<int> codes = ControlCodes(std::string_view(stored.record).substr(0, held));
+    if (!codes.empty()) {
+      Report(kCompanyNameFile.name, "the company name holds control codes (" + CodesText(codes) +
+                                        "), which a receipt printer takes as commands; type it "
+                                        "again on the company name screen");
+    }
+  }
+
+  // The sync refuses a TILL.REC that is not exactly what it wrote.
+  void CheckTillIdentity() {
+    const StoredRecord& stored = Stored(kTillFile);
+    if (!stored.readable || stored.handle.get() < 0) return;
+    if (stored.size == static_cast<std::uint64_t>(kTillFile.length) &&
+        DecodeTillIdentity(stored.record)) {
+      return;
+    }
+    Report(kTillFile.name,
+           "holds no till identity, so tillbok sync refuses it; put it back from a backup of "
+           "this folder");
   }
 
   // Its size is checked with every file's; a whole record that is no

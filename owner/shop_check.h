@@ -28,17 +28,21 @@ struct ShopReview {
   // Stored records that the sums leave out (a torn last record, an amount
   // that is not a finite number), one line each.
   std::vector<std::string> left_out;
+  // What check tells beside the findings without counting it as one: the
+  // sales whose date is no real day, which no day's report counts.
+  std::vector<std::string> notes;
 };
 
 // Reads every record file of the open shop folder and compares them: each
 // file's size against its record length, the sales that do not decode (an
 // amount that is not a finite number, blank records among stored ones),
 // DAYTOTAL.REC's totals and count against the stored sales, EXEMPT1.REC
-// against the exempt sales' subtotals and LASTDOLL.REC against the sale it
-// names. Sums are taken in sale order in extended precision, leaving out each
-// amount that does not decode; amounts agree when they show the same to the
-// cent. A file that is absent reads as zeros, as the register reads it. Reads
-// in blocks, never a whole file. Changes nothing.
+// against the exempt sales' subtotals, LASTDOLL.REC against the sale it
+// names, TILL.REC against what the sync takes, and the stored texts (a
+// sale's, the company name) for control codes. Sums are taken in sale order in extended precision,
+// leaving out each amount that does not decode; amounts agree when they show the same to the cent.
+// A file that is absent reads as zeros, as the register reads it. Reads in blocks, never a whole
+// file. Changes nothing.
 ShopReview ReviewShop(int shop_folder);
 
 // ReviewShop's findings alone: none when all agree.

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "program/sales_record.h"
+#include "records/till_identity.h"
 #include "tests/child_process.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
@@ -36,6 +38,35 @@ void SetAmount(const fs::path& shop, int number, Field field, double value) {
             EncodeReal(value));
 }
 
+// Sale `number`'s text field `field` from its start set to `bytes`.
+void SetText(const fs::path& shop, int number, Field field, std::string_view bytes) {
+  Overwrite(shop / "SALES.REC",
+            static_cast<std::size_t>((number - 1) * kSalesRecordLength + field.offset),
+            std::string(bytes));
+}
+
+struct CheckCase {
+  const char* what;
+  void (*damage)(const fs::path&);
+  std::vector<std::string> lines;
+};
+
+// Check in the agreeing shop damaged as each case says: status 1, the lines
+// (each within the terminal), and no file changed.
+void ExpectCheckSays(std::span<const CheckCase> cases) {
+  for (const CheckCase& c : cases) {
+    TempDir shop;
+    WriteAgreeingShop(shop.path());
+    c.damage(shop.path());
+    const auto before = FolderSnapshot(shop.path());
+    const CommandResult result = RunWords({"check"}, shop.path());
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(Lines(Unwrapped(result.out)), c.lines) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what << ": the check changed a file";
+  }
+}
+
 TEST(ShopCheckTest, FilesThatAgreePassAndAreLeftAsTheyWere) {
   for (const AgreeingShopCase& c : AgreeingShops()) {
     TempDir shop;
@@ -51,11 +82,7 @@ TEST(ShopCheckTest, FilesThatAgreePassAndAreLeftAsTheyWere) {
 TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
   using namespace sales_fields;
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-  static const struct {
-    const char* what;
-    void (*damage)(const fs::path&);
-    std::vector<std::string> lines;
-  } kCases[] = {
+  static const CheckCase kCases[] = {
       {"a torn last record",
        [](const fs::path& shop) {
          WriteBytes(shop / "SALES.REC",
@@ -152,18 +179,76 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
        },
        {"DAYTOTAL.REC: the sales total is 1234567890123.45, but the stored sales' totals add up "
         "to 134.07; tillbok repair mends this"}},
+      // A byte below 32 or 127 in a text the receipt prints would reach a
+      // receipt printer as a command: a cut, the cash drawer.
+      {"control codes in a sale's texts",
+       [](const fs::path& shop) {
+         SetText(shop, 2, kCustomerName,
+                 std::string("ANNA\x1b"
+                             "p\0\x1b",
+                             8));
+         SetText(shop, 2, kItemText[0], "NAILS\x07");
+         SetText(shop, 3, kSaleDate, "02-14-2026");  // as it was: only sale 2 is named
+       },
+       {"SALES.REC: sale 2 holds control codes, which a receipt printer takes as commands, in "
+        "CustomerName (0, 27), ItemText1 (7); alter the sale and type them again"}},
+      {"control codes in the company name",
+       [](const fs::path& shop) { Overwrite(shop / "CONAME.REC", 9, "\x0c\x7f"); },
+       {"CONAME.REC: the company name holds control codes (12, 127), which a receipt printer "
+        "takes as commands; type it again on the company name screen"}},
+      {"a TILL.REC of blanks",
+       [](const fs::path& shop) { WriteBytes(shop / "TILL.REC", std::string(kTillLength, ' ')); },
+       {"TILL.REC: holds no till identity, so tillbok sync refuses it; put it back from a backup "
+        "of this folder"}},
+      {"a TILL.REC with one byte changed",
+       [](const fs::path& shop) {
+         std::string till = EncodeTillIdentity(NewTillIdentity("Front"));
+         till[till_fields::kKey.offset] = 'G';
+         WriteBytes(shop / "TILL.REC", till);
+       },
+       {"TILL.REC: holds no till identity, so tillbok sync refuses it; put it back from a backup "
+        "of this folder"}},
+      {"a TILL.REC of two records, the first whole",
+       [](const fs::path& shop) {
+         const std::string till = EncodeTillIdentity(NewTillIdentity("Front"));
+         WriteBytes(shop / "TILL.REC", till + till);
+       },
+       {"TILL.REC: 256 bytes: 2 records, where the register keeps at most 1",
+        "TILL.REC: holds no till identity, so tillbok sync refuses it; put it back from a backup "
+        "of this folder"}},
+      {"an empty TILL.REC",
+       [](const fs::path& shop) { WriteBytes(shop / "TILL.REC", ""); },
+       {"TILL.REC: holds no till identity, so tillbok sync refuses it; put it back from a backup "
+        "of this folder"}},
   };
-  for (const auto& c : kCases) {
-    TempDir shop;
-    WriteAgreeingShop(shop.path());
-    c.damage(shop.path());
-    const auto before = FolderSnapshot(shop.path());
-    const CommandResult result = RunWords({"check"}, shop.path());
-    EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_EQ(Lines(Unwrapped(result.out)), c.lines) << c.what;
-    EXPECT_EQ(result.err, "") << c.what;
-    EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what << ": the check changed a file";
-  }
+  ExpectCheckSays(kCases);
+}
+
+// The day report counts a sale on its date; one whose date is no real day
+// it leaves out, so check names it, but nothing disagrees for that.
+TEST(ShopCheckTest, SalesDatedOnNoRealDayAreNamedWithoutDisagreeing) {
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  AddTaxedRefund(shop.path());
+  SetText(shop.path(), 1, sales_fields::kSaleDate, "99-99-9999");
+  SetText(shop.path(), 3, sales_fields::kSaleDate, std::string(10, '\xff'));
+  SetText(shop.path(), 4, sales_fields::kSaleDate, "          ");
+  const std::vector<std::string> kNamed{
+      "SALES.REC: sale 1 has a date that is no real day, so no day's report counts it",
+      "SALES.REC: sales 3 to 4 have dates that are no real day, so no day's report counts them"};
+  const CommandResult agreeing = RunWords({"check"}, shop.path());
+  EXPECT_EQ(agreeing.status, 0) << agreeing.out;
+  std::vector<std::string> lines{"all files agree"};
+  lines.insert(lines.end(), kNamed.begin(), kNamed.end());
+  EXPECT_EQ(Lines(Unwrapped(agreeing.out)), lines);
+
+  WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(99));
+  const CommandResult disagreeing = RunWords({"check"}, shop.path());
+  EXPECT_EQ(disagreeing.status, 1);
+  lines[0] =
+      "EXEMPT1.REC: the exempt total is 99.00, but the subtotals of the sales without tax add up "
+      "to 10.50; tillbok repair mends this";
+  EXPECT_EQ(Lines(Unwrapped(disagreeing.out)), lines);
 }
 
 TEST(ShopCheckTest, HugeFilesAreReadInBlocksAndEachFindingSaidOnce) {

@@ -11,6 +11,7 @@
 #include "records/running_totals.h"
 #include "records/search_name_file.h"
 #include "records/setting_files.h"
+#include "records/till_identity.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -34,6 +35,11 @@ std::span<const AgreeingShopCase> AgreeingShops() {
        [](const std::filesystem::path& shop) {
          WriteAgreeingShop(shop);
          AddTaxedRefund(shop);
+       }},
+      {"a till that has synced",
+       [](const std::filesystem::path& shop) {
+         WriteAgreeingShop(shop);
+         WriteBytes(shop / kTillFile.name, EncodeTillIdentity(NewTillIdentity("Front")));
        }},
       {"a tax total a tenth of a cent out, the same to the cent",
        [](const std::filesystem::path& shop) {
