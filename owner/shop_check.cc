@@ -13,6 +13,7 @@
 #include "owner/sale_date.h"
 #include "owner/sales_scan.h"
 #include "owner/shop_files.h"
+#include "owner/shop_leftovers.h"
 #include "program/sales_record.h"
 #include "records/printer_setting.h"
 #include "records/running_totals.h"
@@ -112,6 +113,7 @@ class ShopCheck {
     CheckCompanyName();
     CheckPrinterSetting();
     CheckTillIdentity();
+    CheckLeftovers();
     return std::move(review_);
   }
 
@@ -435,6 +437,18 @@ class ShopCheck {
     Report(kTillFile.name,
            "holds no till identity, so tillbok sync refuses it; put it back from a backup of "
            "this folder");
+  }
+
+  void CheckLeftovers() {
+    std::vector<std::string_view> disagreeing;
+    for (const TotalsFix& fix : review_.fixes) disagreeing.push_back(fix.file);
+    try {
+      for (std::string& line : FindLeftovers(folder_, disagreeing)) {
+        review_.findings.push_back(std::move(line));
+      }
+    } catch (const ToolError& failure) {
+      review_.findings.push_back(failure.what());
+    }
   }
 
   // Its size is checked with every file's; a whole record that is no

@@ -38,11 +38,12 @@ struct ShopReview {
 // amount that is not a finite number, blank records among stored ones),
 // DAYTOTAL.REC's totals and count against the stored sales, EXEMPT1.REC
 // against the exempt sales' subtotals, LASTDOLL.REC against the sale it
-// names, TILL.REC against what the sync takes, and the stored texts (a
-// sale's, the company name) for control codes. Sums are taken in sale order in extended precision,
-// leaving out each amount that does not decode; amounts agree when they show the same to the cent.
-// A file that is absent reads as zeros, as the register reads it. Reads in blocks, never a whole
-// file. Changes nothing.
+// names, TILL.REC against what the sync takes, the stored texts (a sale's,
+// the company name) for control codes, and what words cut off left in the
+// folder (FindLeftovers). Sums are taken in sale order in extended precision, leaving out each
+// amount that does not decode; amounts agree when they show the same to the
+// cent. A file that is absent reads as zeros, as the register reads it. Reads
+// in blocks, never a whole file. Changes nothing.
 ShopReview ReviewShop(int shop_folder);
 
 // ReviewShop's findings alone: none when all agree.

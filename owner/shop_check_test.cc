@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "owner/replacing_file.h"
 #include "program/sales_record.h"
 #include "records/till_identity.h"
 #include "tests/child_process.h"
@@ -43,6 +45,13 @@ void SetText(const fs::path& shop, int number, Field field, std::string_view byt
   Overwrite(shop / "SALES.REC",
             static_cast<std::size_t>((number - 1) * kSalesRecordLength + field.offset),
             std::string(bytes));
+}
+
+// A folder `name` in the shop holding `files` (name, bytes).
+void MakeFolderOf(const fs::path& shop, const std::string& name,
+                  const std::vector<std::pair<std::string, std::string>>& files) {
+  fs::create_directory(shop / name);
+  for (const auto& [file, bytes] : files) WriteBytes(shop / name / file, bytes);
 }
 
 struct CheckCase {
@@ -222,6 +231,90 @@ TEST(ShopCheckTest, EachDisagreementIsNamedAndNothingChanges) {
         "of this folder"}},
   };
   ExpectCheckSays(kCases);
+}
+
+TEST(ShopCheckTest, WhatAWordCutOffLeftIsNamedWithWhatToDo) {
+  static const CheckCase kCases[] = {
+      {"a part-written record file and export, beside names that are no leftovers",
+       [](const fs::path& shop) {
+         WriteBytes(shop / ".DAYTOTAL.REC.123456789", "part");
+         WriteBytes(shop / ".sales.CSV.42", "Sale,Date");
+         for (const char* name : {".notes.txt.1", ".DAYTOTAL.REC.x1", "DAYTOTAL.REC.7", ".REC.1"}) {
+           WriteBytes(shop / name, "the owner's");
+         }
+         fs::create_directory(shop / ".TAX.REC.5");
+       },
+       {".DAYTOTAL.REC.123456789: a part-written DAYTOTAL.REC, left by a word cut off before it "
+        "was whole (DAYTOTAL.REC itself is as it was): delete it",
+        ".sales.CSV.42: a part-written sales.CSV, left by a word cut off before it was whole "
+        "(sales.CSV itself is as it was): delete it"}},
+      {"a backup into the shop folder cut off",
+       [](const fs::path& shop) {
+         MakeFolderOf(shop, "partial-tillbok-2026-12-23-181500",
+                      {{"SALES.REC", ReadBytes(shop / "SALES.REC")}});
+       },
+       {"partial-tillbok-2026-12-23-181500/: a backup cut off before it was whole: delete it and "
+        "back up again"}},
+      {"a repair cut off while its kept folder was not yet whole",
+       [](const fs::path& shop) {
+         MakeFolderOf(shop, "repairing-2026-12-23-181500",
+                      {{"DAYTOTAL.REC", ReadBytes(shop / "DAYTOTAL.REC")}});
+       },
+       {"repairing-2026-12-23-181500/: left by a repair cut off before it changed any file: "
+        "delete it"}},
+      {"a repair cut off while it copied EXEMPT1.REC",
+       [](const fs::path& shop) {
+         WriteBytes(shop / "DAYTOTAL.REC", DayTotalsRecord(kSalesTotal, 4, kTaxTotal));
+         WriteBytes(shop / "EXEMPT1.REC", ExemptRecord(99));
+         MakeFolderOf(shop, "repaired-2026-12-23-181500",
+                      {{"DAYTOTAL.REC", ReadBytes(shop / "DAYTOTAL.REC")},
+                       {"EXEMPT1.REC", ExemptRecord(99).substr(0, 5)}});
+       },
+       {"DAYTOTAL.REC: the sale count is 4, but the last stored sale is 3; tillbok repair mends "
+        "this",
+        "EXEMPT1.REC: the exempt total is 99.00, but the subtotals of the sales without tax add "
+        "up to 10.50; tillbok repair mends this",
+        "repaired-2026-12-23-181500/: a repair cut off while it kept EXEMPT1.REC here left only "
+        "part of it and changed no file: delete it"}},
+      {"a repair cut off before it copied anything",
+       [](const fs::path& shop) { fs::create_directory(shop / "repaired-2026-12-23-181500-2"); },
+       {"repaired-2026-12-23-181500-2/: empty, left by a repair cut off before it kept any file: "
+        "delete it"}},
+      {"a restore cut off before its note",
+       [](const fs::path& shop) {
+         MakeFolderOf(shop, "restoring-2026-12-23-181500",
+                      {{"SALES.REC", ReadBytes(shop / "SALES.REC")}});
+         fs::create_directory(shop / "replaced-2026-12-23-181500");
+       },
+       {"replaced-2026-12-23-181500/: empty, so it undoes no restore (one cut off left it): "
+        "delete it",
+        "restoring-2026-12-23-181500/: left by a restore cut off before it changed any file; it "
+        "holds copies of the backup's files, card details among them: delete it"}},
+      {"a restore cut off before its first copy",
+       [](const fs::path& shop) { fs::create_directory(shop / "restoring-2026-12-23-181500"); },
+       {"restoring-2026-12-23-181500/: left by a restore cut off before it changed any file: "
+        "delete it"}},
+  };
+  ExpectCheckSays(kCases);
+}
+
+// A word's file is written under ReplacingFile's name beside its own until
+// it is whole: what a kill leaves is that name.
+TEST(ShopCheckTest, AReplacingFileNotYetCommittedIsWhatCheckNames) {
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  {
+    ReplacingFile totals(shop.path() / "DAYTOTAL.REC");
+    totals.Write("part");
+    const CommandResult result = RunWords({"check"}, shop.path());
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> lines = Lines(Unwrapped(result.out));
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\.DAYTOTAL\.REC\.\d+: a part-written )"
+                                                      R"(DAYTOTAL\.REC, .*: delete it)")))
+        << lines[0];
+  }
+  EXPECT_EQ(RunWords({"check"}, shop.path()).out, "all files agree\n");
 }
 
 // The day report counts a sale on its date; one whose date is no real day

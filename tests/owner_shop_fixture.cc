@@ -41,6 +41,22 @@ std::span<const AgreeingShopCase> AgreeingShops() {
          WriteAgreeingShop(shop);
          WriteBytes(shop / kTillFile.name, EncodeTillIdentity(NewTillIdentity("Front")));
        }},
+      {"the folders finished words keep",
+       [](const std::filesystem::path& shop) {
+         WriteAgreeingShop(shop);
+         const auto make = [&](const std::string& folder, std::string_view file,
+                               std::string_view bytes) {
+           std::filesystem::create_directory(shop / folder);
+           WriteBytes(shop / folder / file, bytes);
+         };
+         make("tillbok-2026-12-22-181500", kSalesFile.name, ReadBytes(shop / kSalesFile.name));
+         make("replaced-2026-12-23-101500", kSalesFile.name, "an older SALES.REC");
+         make("repaired-2026-12-23-111500", kExemptFile.name, ExemptRecord(15.5));
+         // A torn EXEMPT1.REC that a repair made whole: the start of the
+         // file it is now, but that agrees.
+         make("repaired-2026-12-23-121500", kExemptFile.name,
+              ReadBytes(shop / kExemptFile.name).substr(0, 8));
+       }},
       {"a tax total a tenth of a cent out, the same to the cent",
        [](const std::filesystem::path& shop) {
          WriteAgreeingShop(shop);
