@@ -41,6 +41,8 @@ SyncArguments ReadArguments(std::span<const std::string_view> arguments) {
     if (argument == "--watch") {
       read.watch = true;
     } else if (argument == "--till" || argument.starts_with("--till=")) {
+      // Of two names, neither can be the one meant.
+      if (read.till) throw UsageError("--till given twice");
       if (argument.size() > 6) {
         read.till = std::string(argument.substr(7));
       } else if (i + 1 < arguments.size()) {

@@ -789,6 +789,7 @@ TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
       {{"dbname=shop", "dbname=other"}, "takes one DATABASE"},
       {{"--tell"}, "no option \"--tell\""},
       {{"", "--till"}, "--till needs the till's name"},
+      {{"", "--till", "Front", "--till=Back"}, "--till given twice"},
       {{"", "--till", "Front;DROP"}, "a till's name is 1 to 32 letters (A to Z, and the"},
       {{"", "--till", "Till €"}, "such as å, ä, ö, é, ñ or ß"},
       {{""}, "the first sync of a folder names its till: --till NAME"},
