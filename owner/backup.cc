@@ -387,7 +387,7 @@ RestoreDone SwapIn(int shop_folder, const std::filesystem::path& shop, const Res
 BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path& into,
                   std::chrono::system_clock::time_point now, const StepFault& fault) {
   Steps steps(fault);
-  const FolderLock lock = LockShop(shop);
+  const FolderLock lock = LockShop(shop, FolderUse::kBackup);
   const FileHandle shop_folder = OpenFolder(shop, true);
   std::vector<Held> held;
   for (const ShopFile& file : kShopFiles) {
@@ -441,7 +441,7 @@ BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path
 RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::path& backup,
                     std::chrono::system_clock::time_point now, const StepFault& fault) {
   Steps steps(fault);
-  const FolderLock lock = LockShop(shop);
+  const FolderLock lock = LockShop(shop, FolderUse::kRestore);
   const FileHandle shop_folder = OpenFolder(shop, true);
   const FileHandle backup_folder = OpenFolder(backup, false);
   if (const std::optional<RestoreMarker> marker = ReadRestoreMarker(shop_folder.get())) {

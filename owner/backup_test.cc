@@ -99,12 +99,42 @@ TEST_F(BackupTest, RefusedWhileARegisterRunsAndForALinkOrNothingToCopy) {
     EXPECT_TRUE(fs::is_empty(backups.path())) << c.what;
   }
 
-  const std::optional<FolderLock> register_running = FolderLock::Take(shop.path());
+  const std::optional<FolderLock> register_running =
+      FolderLock::Take(shop.path(), FolderUse::kRegister);
   ASSERT_TRUE(register_running.has_value());
   const CommandResult result = RunWords({"backup", backups.path().string()}, shop.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "tillbok backup: a register is running in this folder: quit it first\n");
   EXPECT_TRUE(fs::is_empty(backups.path()));
+}
+
+// Each word that changes the shop's files names what holds the folder.
+TEST_F(BackupTest, RefusedWhileAnythingHoldsTheFolderSayingWhat) {
+  static const struct {
+    FolderUse holder;
+    const char* message;
+  } kCases[] = {
+      {FolderUse::kRegister, "a register is running in this folder: quit it first"},
+      {FolderUse::kBackup, "a backup is running in this folder: try again once it has ended"},
+      {FolderUse::kRestore, "a restore is running in this folder: try again once it has ended"},
+      {FolderUse::kRepair, "a repair is running in this folder: try again once it has ended"},
+  };
+  const fs::path backup = BackUp(shop.path(), backups.path(), {}).folder;
+  WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(99));  // something to repair
+  const auto before = FolderSnapshot(shop.path());
+  for (const auto& c : kCases) {
+    const std::optional<FolderLock> held = FolderLock::Take(shop.path(), c.holder);
+    ASSERT_TRUE(held.has_value());
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"repair"},
+                                                  {"backup", backups.path().string()},
+                                                  {"restore", backup.string()}}) {
+      const CommandResult result = RunWords(words, shop.path());
+      EXPECT_EQ(result.status, 1) << words[0];
+      EXPECT_EQ(result.err, "tillbok " + words[0] + ": " + c.message + "\n") << words[0];
+    }
+    EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.message;
+    EXPECT_EQ(OnlyFolderIn(backups.path()), backup) << c.message;
+  }
 }
 
 TEST_F(BackupTest, RestoreGivesTheBackupAndKeepsTheReplacedFilesBeside) {
@@ -233,7 +263,8 @@ TEST_F(BackupTest, RestoreRefusedWhileARegisterRunsOrFromALinkedFolder) {
   fs::create_directory_symlink(backup.filename(), linked);
   const auto before = FolderSnapshot(shop.path());
   {
-    const std::optional<FolderLock> register_running = FolderLock::Take(shop.path());
+    const std::optional<FolderLock> register_running =
+        FolderLock::Take(shop.path(), FolderUse::kRegister);
     ASSERT_TRUE(register_running.has_value());
     const CommandResult result = RunWords({"restore", backup.string()}, shop.path());
     EXPECT_EQ(result.status, 1);

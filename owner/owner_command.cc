@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "owner/backup.h"
@@ -221,15 +220,9 @@ int Backup(const Job& job) {
 void RefuseCutOffRestore(const std::filesystem::path& shop) {
   const std::optional<std::string> notice = CutOffRestore(shop);
   if (!notice) return;
-  const bool at_work = [&] {
-    try {
-      return !FolderLock::Take(shop).has_value();
-    } catch (const std::system_error&) {
-      return false;
-    }
-  }();
-  if (at_work)
+  if (FolderLock::Holder(shop) == FolderUse::kRestore) {
     throw ToolError("a restore is under way in this folder: try again once it has ended");
+  }
   throw ToolError(*notice);
 }
 

@@ -251,7 +251,7 @@ TEST_F(CutOffTest, AWordRefusesWhileARestoreIsAtWorkAndTheNoteMustMakeSense) {
   EXPECT_EQ(refused.err, "tillbok export: " + *unreadable + "\n");
 
   // The note of a restore still at work, which holds the folder's lock.
-  const std::optional<FolderLock> restoring = FolderLock::Take(folder);
+  const std::optional<FolderLock> restoring = FolderLock::Take(folder, FolderUse::kRestore);
   ASSERT_TRUE(restoring);
   const CommandResult busy = RunWords({"check"}, folder);
   EXPECT_EQ(busy.status, 1);

@@ -13,9 +13,9 @@ namespace {
 
 // FolderLock moves only by construction, so the lock is taken where it is
 // returned.
-std::optional<FolderLock> TakeLock(const std::filesystem::path& shop) {
+std::optional<FolderLock> TakeLock(const std::filesystem::path& shop, FolderUse use) {
   try {
-    return FolderLock::Take(shop);
+    return FolderLock::Take(shop, use);
   } catch (const std::system_error& failure) {
     throw ToolError(shop.string() + ": " + failure.code().message());
   }
@@ -23,9 +23,17 @@ std::optional<FolderLock> TakeLock(const std::filesystem::path& shop) {
 
 }  // namespace
 
-FolderLock LockShop(const std::filesystem::path& shop) {
-  std::optional<FolderLock> lock = TakeLock(shop);
-  if (!lock) throw ToolError("a register is running in this folder: quit it first");
+std::string HeldFolderText(const std::filesystem::path& shop) {
+  const std::optional<FolderUse> holder = FolderLock::Holder(shop);
+  if (!holder) return "another tillbok is at work in this folder: try again once it has ended";
+  if (*holder == FolderUse::kRegister) return "a register is running in this folder: quit it first";
+  return "a " + std::string(FolderUseName(*holder)) +
+         " is running in this folder: try again once it has ended";
+}
+
+FolderLock LockShop(const std::filesystem::path& shop, FolderUse use) {
+  std::optional<FolderLock> lock = TakeLock(shop, use);
+  if (!lock) throw ToolError(HeldFolderText(shop));
   return std::move(*lock);
 }
 

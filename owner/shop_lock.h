@@ -9,9 +9,16 @@
 namespace tillbok {
 
 // The shop's folder lock for a word that changes its files (backup,
-// restore, repair): no register may run there meanwhile. Throws ToolError
-// while one does, or when the lock cannot be taken.
-FolderLock LockShop(const std::filesystem::path& shop);
+// restore, repair), taken as `use`: no register nor another such word may
+// run there meanwhile. Throws ToolError naming what holds it ("a register
+// is running in this folder: quit it first"), or when the lock cannot be
+// taken.
+FolderLock LockShop(const std::filesystem::path& shop, FolderUse use);
+
+// Why `shop` is refused while its lock is held: "a register is running in
+// this folder: quit it first", "a backup is running in this folder: try
+// again once it has ended", as its holder said.
+std::string HeldFolderText(const std::filesystem::path& shop);
 
 // The local time as YYYY-MM-DD-HHMMSS, which names the folders these words
 // make (tillbok-..., replaced-..., repaired-...).

@@ -124,7 +124,7 @@ void ReadBack(int shop_folder, std::string_view name, const std::string& record)
 }  // namespace
 
 RepairDone RepairShop(const fs::path& shop, std::chrono::system_clock::time_point now) {
-  const FolderLock lock = LockShop(shop);
+  const FolderLock lock = LockShop(shop, FolderUse::kRepair);
   // A restore cut off here left part of each set of files: their sums would
   // mean nothing. (One at work holds the lock.)
   if (const std::optional<std::string> notice = CutOffRestore(shop)) throw ToolError(*notice);

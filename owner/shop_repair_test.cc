@@ -287,7 +287,8 @@ TEST(ShopRepairTest, RefusedWhileARegisterRunsOutsideAShopOrForAFileItCannotRead
     fs::remove(shop.path() / kRestoreMarkerName);
   }
   const auto before = FolderSnapshot(shop.path());
-  const std::optional<FolderLock> register_running = FolderLock::Take(shop.path());
+  const std::optional<FolderLock> register_running =
+      FolderLock::Take(shop.path(), FolderUse::kRegister);
   ASSERT_TRUE(register_running.has_value());
   const CommandResult result = RunWords({"repair"}, shop.path());
   EXPECT_EQ(result.status, 1);

@@ -2,7 +2,9 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "owner/owner_command.h"
 #include "owner/restore_marker.h"
@@ -36,9 +38,21 @@ int main(int argc, char** argv) {
   try {
     // One register at a time in a folder: two would hand out the same sale
     // number. Refused before any file is touched or the terminal changed.
-    const std::optional<tillbok::FolderLock> lock = tillbok::FolderLock::Take(".");
+    const std::optional<tillbok::FolderLock> lock =
+        tillbok::FolderLock::Take(".", tillbok::FolderUse::kRegister);
     if (!lock) {
-      std::fprintf(stderr, "tillbok: a register is already running in this folder\n");
+      const std::optional<tillbok::FolderUse> holder = tillbok::FolderLock::Holder(".");
+      if (holder == tillbok::FolderUse::kRegister) {
+        std::fprintf(stderr, "tillbok: a register is already running in this folder\n");
+      } else if (holder) {
+        std::fprintf(stderr,
+                     "tillbok: a %s is running in this folder: try again once it has ended\n",
+                     std::string(tillbok::FolderUseName(*holder)).c_str());
+      } else {
+        std::fprintf(stderr,
+                     "tillbok: another tillbok is at work in this folder: try again once it has "
+                     "ended\n");
+      }
       return 1;
     }
     // A restore cut off part-way leaves part of each set of files: the

@@ -652,7 +652,7 @@ TEST_F(HeadOffice, NothingIsSentWhileARestoreIsAtWorkOrCutOff) {
     return Count("SELECT customer_name FROM tillbok.sales WHERE sale_number = 9");
   };
 
-  std::optional<FolderLock> restore = FolderLock::Take(shop_);
+  std::optional<FolderLock> restore = FolderLock::Take(shop_, FolderUse::kRestore);
   ASSERT_TRUE(restore);
   WriteRestoreMarker(
       shop_,

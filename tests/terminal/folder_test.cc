@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "owner/restore_marker.h"
+#include "platform/folder_lock.h"
 #include "tests/temp_dir.h"
 #include "tests/terminal/pty_session.h"
 
@@ -31,6 +32,19 @@ TEST(FolderTest, SecondRegisterInTheSameFolderIsRefusedBeforeItTouchesAFile) {
   ASSERT_TRUE(first.WaitForExit().has_value());
   PtySession third(TILLBOK_PROGRAM, shop.path());
   EXPECT_TRUE(third.WaitForText(1, 1, "╔")) << third.TextFrom(1) << "|" << third.TextFrom(2);
+}
+
+// An owner's word at work names itself, so the clerk knows what to wait for.
+TEST(FolderTest, RegisterRefusedWhileABackupRunsSaysSo) {
+  TempDir shop;
+  CopyFiles(TILLBOK_SCREENS_DIR, shop.path());
+  const std::optional<FolderLock> backup = FolderLock::Take(shop.path(), FolderUse::kBackup);
+  ASSERT_TRUE(backup.has_value());
+  PtySession refused(TILLBOK_PROGRAM, shop.path());
+  const std::optional<int> status = refused.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  EXPECT_TRUE(refused.ScreenContains("a backup is running in this folder")) << refused.TextFrom(1);
 }
 
 // A restore cut off part-way leaves its note: the register refuses to start
