@@ -16,6 +16,7 @@
 #include "owner/restore_marker.h"
 #include "owner/shop_files.h"
 #include "owner/shop_lock.h"
+#include "records/till_identity.h"
 
 namespace tillbok {
 namespace {
@@ -248,12 +249,14 @@ bool IsReplacedFolderOf(int backup_folder, const std::filesystem::path& backup, 
 
 // Refuses a backup that would take a record file the shop has away.
 void RequireEveryFile(const std::vector<Held>& held, const std::vector<std::string>& present,
-                      int backup_folder, const std::filesystem::path& backup, int shop_folder) {
-  if (IsReplacedFolderOf(backup_folder, backup, shop_folder)) return;
+                      const std::filesystem::path& backup) {
   std::string lacking;
   for (const ShopFile& file : kShopFiles) {
     const std::string name(file.format->name);
-    if (file.scratch || !Contains(present, name) || Contains(Names(held), name)) continue;
+    if (file.without_backup != WithoutBackup::kRefused || !Contains(present, name) ||
+        Contains(Names(held), name)) {
+      continue;
+    }
     lacking += (lacking.empty() ? "" : ", ") + name;
   }
   if (!lacking.empty()) {
@@ -262,14 +265,109 @@ void RequireEveryFile(const std::vector<Held>& held, const std::vector<std::stri
   }
 }
 
-RestoreDone Finished(const std::filesystem::path& shop, const RestoreMarker& marker) {
+// Refuses a backup that would make this folder another till: the head
+// office would take its sales for that till's. A TILL.REC of the shop's
+// that does not decode names no till to keep.
+void RequireSameTill(const std::vector<Held>& held, int shop_folder,
+                     const std::filesystem::path& shop, const std::filesystem::path& backup) {
+  const std::string name(kTillFile.name);
+  const auto theirs = std::ranges::find(held, name, &Held::name);
+  if (theirs == held.end()) return;
+  StoredFile own;
+  try {
+    own = ReadStoredFile(shop_folder, name);
+  } catch (const ToolError& failure) {
+    throw ToolError(Shown(shop, failure.what()) + std::string(kNothingChanged));
+  }
+  const std::optional<TillIdentity> ours =
+      own.present ? DecodeTillIdentity(own.bytes) : std::nullopt;
+  if (!ours) return;
+  const std::optional<TillIdentity> other = DecodeTillIdentity(theirs->file.bytes);
+  if (other == ours) return;
+  const std::string what =
+      other ? "is another till's, \"" + other->name + "\"," : "does not decode,";
+  throw ToolError(backup.string() + ": its " + name + " " + what + " and this folder is till \"" +
+                  ours->name + "\"" + std::string(kNothingChanged) +
+                  " (--other-till restores it all the same)");
+}
+
+std::size_t ShopOrder(const std::string& name) {
+  std::size_t i = 0;
+  while (i < kShopFiles.size() && kShopFiles[i].format->name != name) ++i;
+  return i;
+}
+
+// The shop's own files that stay though the backup lacks them join the
+// backup's as copies, so the replaced folder still holds all the shop had
+// and restoring it gives that back. Their names, in the shop's order.
+std::vector<std::string> KeepOwnFiles(std::vector<Held>& held,
+                                      const std::vector<std::string>& present, int shop_folder,
+                                      const std::filesystem::path& shop) {
+  std::vector<std::string> kept;
+  for (const ShopFile& file : kShopFiles) {
+    const std::string name(file.format->name);
+    if (file.without_backup != WithoutBackup::kKept || !Contains(present, name) ||
+        Contains(Names(held), name)) {
+      continue;
+    }
+    try {
+      held.push_back({name, ReadStoredFile(shop_folder, name)});
+    } catch (const ToolError& failure) {
+      throw ToolError(Shown(shop, failure.what()) + std::string(kNothingChanged));
+    }
+    kept.push_back(name);
+  }
+  std::ranges::sort(held, {}, [](const Held& file) { return ShopOrder(file.name); });
+  return kept;
+}
+
+std::vector<std::string> Without(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& left_out) {
+  std::vector<std::string> rest;
+  for (const std::string& name : names) {
+    if (!Contains(left_out, name)) rest.push_back(name);
+  }
+  return rest;
+}
+
+RestoreDone Finished(const std::filesystem::path& shop, const RestoreMarker& marker,
+                     const std::vector<std::string>& kept) {
   RestoreDone done;
-  done.restored = marker.placed;
-  if (!marker.moved.empty()) {
+  done.restored = Without(marker.placed, kept);
+  done.kept = kept;
+  if (!Without(marker.moved, kept).empty()) {
     done.replaced_folder = shop / marker.replaced;
-    done.replaced = marker.moved;
+    done.replaced = Without(marker.moved, kept);
   }
   return done;
+}
+
+// The shop's own files a cut-off restore was keeping, read again wherever
+// the run left them: moved aside, still in place, or their copies staged
+// or placed (the same bytes everywhere).
+std::vector<std::string> KeptCopies(std::vector<Held>& held, const RestoreMarker& marker,
+                                    int shop_folder, int replaced_folder,
+                                    const std::filesystem::path& shop) {
+  std::vector<std::string> kept;
+  const FileHandle staging(::openat(shop_folder, marker.staging.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  for (const std::string& name : marker.placed) {
+    if (Contains(Names(held), name) ||
+        kShopFiles[ShopOrder(name)].without_backup != WithoutBackup::kKept) {
+      continue;
+    }
+    for (const int folder : {replaced_folder, shop_folder, staging.get()}) {
+      if (folder < 0) continue;
+      StoredFile stored = ReadStoredFile(folder, name);
+      if (!stored.present) continue;
+      held.push_back({name, std::move(stored)});
+      kept.push_back(name);
+      break;
+    }
+    if (!Contains(kept, name)) throw ToolError(Shown(shop, name) + ": lost on the way");
+  }
+  std::ranges::sort(held, {}, [](const Held& file) { return ShopOrder(file.name); });
+  return kept;
 }
 
 // With the note of a cut-off restore in the shop: finishes or undoes it, as
@@ -293,34 +391,44 @@ RestoreDone GoOn(int shop_folder, const std::filesystem::path& shop, int backup_
       done.undone = marker.backup;
       return done;
     }
-    const std::vector<Held> held = ReadBackup(backup_folder, backup);
+    std::vector<Held> held = ReadBackup(backup_folder, backup);
+    const std::vector<std::string> kept =
+        KeptCopies(held, marker, shop_folder, replaced.get(), shop);
     if (Names(held) != marker.placed) {
       throw ToolError(backup.string() + ": holds other record files than when it began");
     }
     run.Finish(held);
+    return Finished(shop, marker, kept);
   } catch (const std::exception& failure) {
     throw ToolError(failure.what() + std::string("; ") + notice);
   }
-  return Finished(shop, marker);
 }
 
 // What a restore puts in place, and the note it keeps while it does.
 struct RestorePlan {
   std::vector<Held> held;
-  RestoreMarker marker;  // its folders named once they are made
+  std::vector<std::string> kept;  // of `held`, the shop's own
+  RestoreMarker marker;           // its folders named once they are made
 };
 
 // Refuses a cut-off backup, one that is not whole, one lacking a file the
-// shop has and one the note cannot name; nothing has changed yet.
+// shop has, another till's unless `other_till` takes it, and one the note
+// cannot name; nothing has changed yet.
 RestorePlan PlanRestore(int shop_folder, const std::filesystem::path& shop, int backup_folder,
-                        const std::filesystem::path& backup) {
+                        const std::filesystem::path& backup, OtherTill other_till) {
   if (LastName(backup).starts_with(std::string(kPartialPrefix) + "tillbok-")) {
     throw ToolError(backup.string() + ": a backup cut off before it was whole" +
                     std::string(kNothingChanged));
   }
   std::vector<Held> held = ReadBackup(backup_folder, backup);
   std::vector<std::string> present = PresentFiles(shop_folder, shop);
-  RequireEveryFile(held, present, backup_folder, backup, shop_folder);
+  std::vector<std::string> kept;
+  // A replaced folder of this shop is what the shop was: given back exactly.
+  if (!IsReplacedFolderOf(backup_folder, backup, shop_folder)) {
+    RequireEveryFile(held, present, backup);
+    if (other_till == OtherTill::kRefused) RequireSameTill(held, shop_folder, shop, backup);
+    kept = KeepOwnFiles(held, present, shop_folder, shop);
+  }
   std::error_code error;
   const std::filesystem::path named = std::filesystem::absolute(backup, error);
   if (error || named.string().find('\n') != std::string::npos) {
@@ -328,7 +436,7 @@ RestorePlan PlanRestore(int shop_folder, const std::filesystem::path& shop, int 
                     std::string(kNothingChanged));
   }
   std::vector<std::string> placed = Names(held);
-  return {std::move(held), {named, "", "", std::move(present), std::move(placed)}};
+  return {std::move(held), std::move(kept), {named, "", "", std::move(present), std::move(placed)}};
 }
 
 // Makes the copies whole beside the shop's files, and the folder the shop's
@@ -370,7 +478,7 @@ RestoreDone SwapIn(int shop_folder, const std::filesystem::path& shop, const Res
   std::string failure;
   try {
     run.Finish(plan.held);
-    return Finished(shop, plan.marker);
+    return Finished(shop, plan.marker, plan.kept);
   } catch (const std::exception& cut) {
     failure = cut.what();
   }
@@ -439,7 +547,8 @@ BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path
 }
 
 RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::path& backup,
-                    std::chrono::system_clock::time_point now, const StepFault& fault) {
+                    std::chrono::system_clock::time_point now, const StepFault& fault,
+                    OtherTill other_till) {
   Steps steps(fault);
   const FolderLock lock = LockShop(shop, FolderUse::kRestore);
   const FileHandle shop_folder = OpenFolder(shop, true);
@@ -447,7 +556,7 @@ RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::pa
   if (const std::optional<RestoreMarker> marker = ReadRestoreMarker(shop_folder.get())) {
     return GoOn(shop_folder.get(), shop, backup_folder.get(), backup, *marker, steps);
   }
-  RestorePlan plan = PlanRestore(shop_folder.get(), shop, backup_folder.get(), backup);
+  RestorePlan plan = PlanRestore(shop_folder.get(), shop, backup_folder.get(), backup, other_till);
   StageRestore(shop_folder.get(), shop, Stamp(now), plan, steps);
   return SwapIn(shop_folder.get(), shop, plan, steps);
 }

@@ -34,6 +34,9 @@ BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path
 
 struct RestoreDone {
   std::vector<std::string> restored;
+  // The shop's own files the backup lacks that stay as they were: its till
+  // and its printer setting (WithoutBackup::kKept).
+  std::vector<std::string> kept;
   // Where the record files that were in the shop folder went, and which they
   // were; no folder when there were none.
   std::filesystem::path replaced_folder;
@@ -43,13 +46,20 @@ struct RestoreDone {
   std::filesystem::path undone;
 };
 
+// Whether a restore may give the folder another till's identity.
+enum class OtherTill { kRefused, kTaken };
+
 // Puts the record files of `backup` in place of those in `shop`, mode 0600.
 // First every file of the backup must be a whole number of records and
 // readable, and the backup must hold every record file the shop has (a
-// search's TEMP.REC aside), or nothing changes; a partial-tillbok-... folder
-// is refused. The shop's own record files (all of them: the shop ends up
-// holding exactly the backup's) move into a new folder
-// replaced-YYYY-MM-DD-HHMMSS in `shop`. From the first rename to the last
+// search's TEMP.REC, the till's TILL.REC and PRINTER.REC aside), or nothing
+// changes; a partial-tillbok-... folder is refused, and so, unless
+// `other_till` takes it, is a backup whose TILL.REC is not the shop's. The
+// shop's own record files (all of them) move into a new folder
+// replaced-YYYY-MM-DD-HHMMSS in `shop`; the shop ends up holding the
+// backup's and copies of its own TILL.REC and PRINTER.REC where the backup
+// has none. Restoring a replaced folder of this shop gives back exactly
+// what it holds, no file kept and no till refused. From the first rename to the last
 // the restore's note (restore_marker.h) is in the shop; a failure puts the
 // shop's files back, or leaves the note when even that fails.
 //
@@ -57,6 +67,7 @@ struct RestoreDone {
 // which finishes that restore wherever it was cut off, or from its replaced
 // folder, which undoes it. Anything else is refused with CutOffNotice.
 RestoreDone Restore(const std::filesystem::path& shop, const std::filesystem::path& backup,
-                    std::chrono::system_clock::time_point now, const StepFault& fault = {});
+                    std::chrono::system_clock::time_point now, const StepFault& fault = {},
+                    OtherTill other_till = OtherTill::kRefused);
 
 }  // namespace tillbok

@@ -4,11 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "records/printer_setting.h"
+#include "records/till_identity.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -183,6 +186,85 @@ TEST_F(BackupTest, RestoreGivesTheBackupAndKeepsTheReplacedFilesBeside) {
                 "the files they replaced, SALES.REC, DAYTOTAL.REC, EXEMPT1.REC, "
                 "LASTDOLL.REC, TAX.REC, CONAME.REC, TEMP.REC, are in " +
                 replaced_folder.string() + "\n");
+}
+
+// The till's identity and its printer are the folder's: a backup made
+// before the first sync keeps them, and another till's is refused unless
+// asked for, so the head office never takes one till's sales for another's.
+TEST_F(BackupTest, RestoreKeepsTheFoldersTillAndPrinterAndRefusesAnotherTill) {
+  const fs::path before_sync = BackUp(shop.path(), backups.path(), {}).folder;
+  const auto till = [](const char* name, char digit) {
+    TillIdentity identity{name, std::string(32, digit), {}};
+    identity.key.fill(static_cast<unsigned char>(digit));
+    return EncodeTillIdentity(identity);
+  };
+  for (const auto& [name, bytes] :
+       {std::pair{"TILL.REC", till("Front", '1')},
+        std::pair{"PRINTER.REC", EncodePrinterSetting({PrinterKind::kEscPos, 42, true})}}) {
+    WriteBytes(shop.path() / name, bytes);
+    ::chmod((shop.path() / name).c_str(), 0600);
+  }
+  const fs::path synced = BackUp(shop.path(), backups.path(), {}).folder;
+  const fs::path other = backups.path() / "other";
+  fs::copy(synced, other);
+  WriteBytes(other / "TILL.REC", till("Back", '2'));
+  const fs::path damaged = backups.path() / "damaged";
+  fs::copy(synced, damaged);
+  WriteBytes(damaged / "TILL.REC", std::string(128, 'x'));
+  const auto shop_before = FolderSnapshot(shop.path());
+  const std::string refused = "; nothing was changed (--other-till restores it all the same)\n";
+
+  static const struct {
+    const char* what;
+    const fs::path* backup;
+    bool other_till;
+    const fs::path* till_from;  // whose TILL.REC the shop holds after; none: refused
+    const char* kept;           // the line saying what stayed
+    const char* message;        // after "tillbok restore: BACKUP: its TILL.REC "
+  } kCases[] = {
+      {"made before the first sync", &before_sync, false, nullptr,
+       "kept the shop's own PRINTER.REC, TILL.REC, which the backup does not hold", ""},
+      {"of the same till", &synced, false, nullptr, "", ""},
+      {"of another till", &other, false, nullptr, "",
+       "is another till's, \"Back\", and this folder is till \"Front\""},
+      {"of another till, taken", &other, true, &other, "", ""},
+      {"with a TILL.REC that does not decode", &damaged, false, nullptr, "",
+       "does not decode, and this folder is till \"Front\""},
+  };
+  for (const auto& c : kCases) {
+    TempDir trial;
+    const fs::path folder = trial.path() / "shop";
+    fs::copy(shop.path(), folder);
+    std::vector<std::string> words{"restore", c.backup->string()};
+    if (c.other_till) words.insert(words.begin() + 1, "--other-till");
+    const CommandResult result = RunWords(words, folder);
+    if (*c.message != '\0') {
+      EXPECT_EQ(result.status, 1) << c.what;
+      EXPECT_EQ(result.err,
+                "tillbok restore: " + c.backup->string() + ": its TILL.REC " + c.message + refused)
+          << c.what;
+      EXPECT_TRUE(FolderSnapshot(folder) == shop_before) << c.what << ": changed";
+      continue;
+    }
+    ASSERT_EQ(result.status, 0) << c.what << ": " << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    EXPECT_EQ(std::ranges::count(lines, std::string(c.kept)), *c.kept != '\0') << result.out;
+    const fs::path& till_from = c.till_from ? *c.till_from : shop.path();
+    EXPECT_EQ(ReadBytes(folder / "TILL.REC"), ReadBytes(till_from / "TILL.REC")) << c.what;
+    EXPECT_EQ(ReadBytes(folder / "PRINTER.REC"), ReadBytes(shop.path() / "PRINTER.REC")) << c.what;
+    EXPECT_EQ(ReadBytes(folder / "SALES.REC"), ReadBytes(*c.backup / "SALES.REC")) << c.what;
+
+    // Its replaced folder gives back exactly the folder as it was.
+    fs::path replaced;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with("replaced-")) replaced = entry.path();
+    }
+    const CommandResult back = RunWords({"restore", replaced.string()}, folder);
+    ASSERT_EQ(back.status, 0) << c.what << ": " << back.err;
+    auto after = FolderSnapshot(folder);
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with("replaced-"); });
+    EXPECT_TRUE(after == shop_before) << c.what << ": not as it was";
+  }
 }
 
 TEST_F(BackupTest, RestoreOfADamagedBackupChangesNothing) {

@@ -47,7 +47,7 @@ struct Job {
   const std::filesystem::path& shop;
 };
 
-// The one argument of backup and restore.
+// The one argument of backup.
 std::string_view OnlyArgument(const Job& job, std::string_view what) {
   if (job.arguments.size() != 1 || job.arguments[0].starts_with("-")) {
     throw UsageError("needs " + std::string(what) + " and nothing else");
@@ -227,15 +227,30 @@ void RefuseCutOffRestore(const std::filesystem::path& shop) {
 }
 
 int RestoreBackup(const Job& job) {
-  const std::string_view backup = OnlyArgument(job, "the backup folder to restore");
-  const RestoreDone done = Restore(job.shop, backup, std::chrono::system_clock::now());
+  OtherTill other_till = OtherTill::kRefused;
+  std::optional<std::string_view> backup;
+  for (const std::string_view argument : job.arguments) {
+    if (argument == "--other-till") {
+      other_till = OtherTill::kTaken;
+    } else if (argument.starts_with("-") || backup) {
+      throw UsageError("needs the backup folder to restore and nothing else");
+    } else {
+      backup = argument;
+    }
+  }
+  if (!backup) throw UsageError("needs the backup folder to restore and nothing else");
+  const RestoreDone done =
+      Restore(job.shop, *backup, std::chrono::system_clock::now(), {}, other_till);
   if (!done.undone.empty()) {
     job.out << "the restore from " << done.undone.string() << " is undone";
     if (!done.restored.empty()) job.out << ": " << Listed(done.restored) << " are back in place";
     job.out << '\n';
     return 0;
   }
-  job.out << "restored " << Listed(done.restored) << " from " << backup << '\n';
+  job.out << "restored " << Listed(done.restored) << " from " << *backup << '\n';
+  if (!done.kept.empty()) {
+    job.out << "kept the shop's own " << Listed(done.kept) << ", which the backup does not hold\n";
+  }
   if (!done.replaced.empty()) {
     job.out << "the files they replaced, " << Listed(done.replaced) << ", are in "
             << done.replaced_folder.string() << '\n';
@@ -338,7 +353,9 @@ constexpr struct {
      "recompute the running totals files from the stored sales where check finds they disagree",
      Repair},
     {"backup", "backup DIR", "copy the record files into a new folder in DIR", Backup},
-    {"restore", "restore BACKUP", "put a backup's record files in place of the present ones",
+    {"restore", "restore [--other-till] BACKUP",
+     "put a backup's record files in place of the present ones (--other-till: even when its "
+     "TILL.REC is another till's)",
      RestoreBackup},
     {"sync", kSyncUsage,
      "send the till's new and changed sales to the head office's PostgreSQL database "

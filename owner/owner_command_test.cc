@@ -29,7 +29,7 @@ TEST(OwnerCommandTest, HelpListsTheWordsAndAWrongWordIsRefused) {
   for (const char* word :
        {"tillbok export [--from YYYY-MM-DD] [--to YYYY-MM-DD] [FILE]\n", "tillbok check\n",
         "tillbok day [DATE | --from DATE [--to DATE]] [--print [--long-range]]\n",
-        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore BACKUP\n",
+        "tillbok repair\n", "tillbok backup DIR\n", "tillbok restore [--other-till] BACKUP\n",
         "tillbok printer [line | escpos WIDTH [--drawer]]\n", "tillbok --version\n"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
@@ -310,12 +310,14 @@ TEST(OwnerCommandTest, PrinterIsShownSetOwnerOnlyAndCarriedByBackupAndRestore) {
   const fs::path backup = fs::directory_iterator(backups.path())->path();
   run({"restore", backup.string()});
   EXPECT_EQ(run({"printer"}), kReceipt);
-  // A backup from before the setting brings the line printer back, and the
-  // setting goes with the files the restore replaced.
+  // A backup from before the setting leaves the shop's printer as it is,
+  // and says so.
   const std::string restored =
       run({"restore", fs::directory_iterator(before_setting.path())->path().string()});
-  EXPECT_NE(restored.find("PRINTER.REC, "), std::string::npos) << restored;
-  EXPECT_EQ(run({"printer"}), kLine);
+  EXPECT_NE(restored.find("\nkept the shop's own PRINTER.REC, which the backup does not hold\n"),
+            std::string::npos)
+      << restored;
+  EXPECT_EQ(run({"printer"}), kReceipt);
 }
 
 TEST(OwnerCommandTest, DamagedPrinterFileReadsAsLineAndCheckTellsIt) {

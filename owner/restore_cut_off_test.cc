@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include "owner/restore_marker.h"
 #include "owner/shop_files.h"
 #include "platform/folder_lock.h"
+#include "records/printer_setting.h"
+#include "records/till_identity.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -99,9 +102,10 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
 }
 
 // A shop that went on after its backup: another tax rate, a fourth sale, a
-// name searched (the backup has no TEMP.REC) and its company name gone, so
-// each set has a file the other lacks. The backup's folder name needs
-// quoting for the shell.
+// name searched (the backup has no TEMP.REC), its company name gone, and a
+// till's identity and a printer set, which the shop keeps; so each set has
+// a file the other lacks. The backup's folder name needs quoting for the
+// shell.
 struct CutOffTest : testing::Test {
   CutOffTest() {
     WriteAgreeingShop(shop.path());
@@ -114,6 +118,12 @@ struct CutOffTest : testing::Test {
     WriteBytes(shop.path() / "SALES.REC", sales + sales.substr(0, 647));
     WriteBytes(shop.path() / "TAX.REC", std::string(8, '\x11'));
     fs::remove(shop.path() / "CONAME.REC");
+    WriteBytes(shop.path() / "TILL.REC", EncodeTillIdentity({"Front", std::string(32, 'a'), {}}));
+    WriteBytes(shop.path() / "PRINTER.REC", EncodePrinterSetting({PrinterKind::kEscPos, 42, true}));
+    for (const char* kept : {"TILL.REC", "PRINTER.REC"}) {
+      ::chmod((shop.path() / kept).c_str(), 0600);
+      new_set[kept] = RecordFiles(shop.path())[kept];
+    }
     before = FolderSnapshot(shop.path());
     old_set = RecordFiles(shop.path());
   }

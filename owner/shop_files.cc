@@ -9,12 +9,12 @@ constexpr std::array<ShopFile, kRecordFiles.size()> kShopFiles{{
     {&kLastSavedFile, 1},
     {&kTaxFile, 1},
     {&kCompanyNameFile, 1},
-    // Backups made before the shop had a printer setting lack it.
-    {&kPrinterFile, 1, true},
-    // Only a till that has synced with the head office has an identity.
-    {&kTillFile, 1, true},
+    // A backup made before the printer was set, or before the first sync,
+    // lacks them; the folder keeps its printer and stays the same till.
+    {&kPrinterFile, 1, WithoutBackup::kKept},
+    {&kTillFile, 1, WithoutBackup::kKept},
     // The register writes only record 1, but reads no further than it needs.
-    {&kSearchNameFile, 0, true},
+    {&kSearchNameFile, 0, WithoutBackup::kMovedAside},
 }};
 
 // A record file added to kRecordFiles has no row here (or the rows are out

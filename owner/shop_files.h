@@ -11,15 +11,20 @@
 
 namespace tillbok {
 
+// What a restore does with a record file of the shop's that the backup
+// lacks.
+enum class WithoutBackup {
+  kRefused,     // the restore is refused: the shop would lose it
+  kMovedAside,  // it goes with the others: never read back (a search's name)
+  kKept,        // it stays: the folder's own, not a moment's (the till, the printer)
+};
+
 // How the owner's tools treat one of the register's record files.
 struct ShopFile {
   const RecordFormat* format;
   // 0: any number.
   int most_records;
-  // A backup may lack it where the shop has one: it is never read back (a
-  // search's name), or its absence is a setting of its own (no PRINTER.REC
-  // is the line printer), which a restore then brings back.
-  bool scratch = false;
+  WithoutBackup without_backup = WithoutBackup::kRefused;
 };
 
 // Every record file of the register (kRecordFiles), in that list's order.
