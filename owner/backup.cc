@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "owner/file_access.h"
+#include "owner/file_copy.h"
 #include "owner/restore_marker.h"
 #include "owner/shop_files.h"
 #include "owner/shop_lock.h"
@@ -203,6 +204,14 @@ std::vector<Held> ReadBackup(int backup_folder, const std::filesystem::path& bac
     const std::string name(file.format->name);
     StoredFile stored;
     try {
+      // Its size first: one far too big is refused before it is read.
+      const FileHandle opened = OpenStoredFile(backup_folder, name);
+      if (opened.get() < 0) continue;
+      struct stat status;
+      if (::fstat(opened.get(), &status) != 0) ThrowError(name, errno);
+      if (const auto problem = SizeProblem(file, static_cast<std::uint64_t>(status.st_size))) {
+        throw ToolError(name + ": " + *problem);
+      }
       stored = ReadStoredFile(backup_folder, name);
     } catch (const ToolError& failure) {
       throw ToolError(backup.string() + "/" + failure.what() + std::string(kNothingChanged));
@@ -497,13 +506,22 @@ BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path
   Steps steps(fault);
   const FolderLock lock = LockShop(shop, FolderUse::kBackup);
   const FileHandle shop_folder = OpenFolder(shop, true);
-  std::vector<Held> held;
+  struct Source {
+    std::string name;
+    FileHandle file;
+    mode_t mode;
+    FileContent content;  // as copied
+  };
+  std::vector<Source> sources;
   for (const ShopFile& file : kShopFiles) {
     const std::string name(file.format->name);
-    StoredFile stored = ReadStoredFile(shop_folder.get(), name);
-    if (stored.present) held.push_back({name, std::move(stored)});
+    FileHandle source = OpenStoredFile(shop_folder.get(), name);
+    if (source.get() < 0) continue;
+    struct stat status;
+    if (::fstat(source.get(), &status) != 0) ThrowError(name, errno);
+    sources.push_back({name, std::move(source), status.st_mode & 0777, {}});
   }
-  if (held.empty()) throw ToolError("no record files in this folder: nothing to back up");
+  if (sources.empty()) throw ToolError("no record files in this folder: nothing to back up");
 
   const FileHandle target = OpenFolder(into, true);
   const std::string name = "tillbok-" + Stamp(now);
@@ -511,36 +529,39 @@ BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path
   const std::filesystem::path partial_path = into / backup.name;
   Cleanup cleanup(target.get(), backup.name, backup.handle.get());
   BackupDone done;
-  for (const Held& file : held) {
-    const std::string shown = Shown(partial_path, file.name);
-    cleanup.Add(file.name);
+  for (Source& source : sources) {
+    const std::string shown = Shown(partial_path, source.name);
+    cleanup.Add(source.name);
     steps.Next(shown);
-    WriteCopy(backup.handle.get(), file.name, file.file.bytes, file.file.mode & 0777, shown);
-    done.files.push_back(file.name);
+    source.content = CopyFile(source.file.get(), source.name, backup.handle.get(), source.name,
+                              source.mode, shown);
+    done.files.push_back(source.name);
   }
   FlushToDisk(backup.handle.get(), partial_path.string());
-  for (const Held& file : held) {
-    CheckCopy(backup.handle.get(), file.name, file.file.bytes, file.file.mode & 0777,
-              Shown(partial_path, file.name));
-    if (ReadStoredFile(shop_folder.get(), file.name).bytes != file.file.bytes) {
-      throw ToolError(file.name + ": changed while it was copied");
+  for (const Source& source : sources) {
+    const std::string shown = Shown(partial_path, source.name);
+    const FileHandle copy = OpenStoredFile(backup.handle.get(), source.name);
+    struct stat status;
+    if (copy.get() < 0 || ContentOf(copy.get(), shown) != source.content) {
+      throw ToolError(shown + ": reads back different");
+    }
+    if (::fstat(copy.get(), &status) != 0) ThrowError(shown, errno);
+    if ((status.st_mode & 07777) != source.mode) {
+      throw ToolError(shown + ": its mode reads back different");
+    }
+    // Read again by its name: the file there now, which a rename may have
+    // replaced.
+    const FileHandle again = OpenStoredFile(shop_folder.get(), source.name);
+    if (again.get() < 0 || ContentOf(again.get(), source.name) != source.content) {
+      throw ToolError(source.name + ": changed while it was copied");
     }
   }
 
   // Whole and on disk: now it may look like a backup.
   steps.Next(Shown(into, name));
-  for (int n = 1; done.folder.empty(); ++n) {
-    const std::string final_name = n == 1 ? name : name + "-" + std::to_string(n);
-    const int error = RenameNoReplace(target.get(), backup.name, target.get(), final_name);
-    if (error == 0) {
-      cleanup.Renamed(final_name);
-      done.folder = into / final_name;
-    } else if (error != EEXIST) {
-      ThrowError(Shown(into, final_name), error);
-    } else if (n == 9) {
-      throw ToolError(Shown(into, name) + ": exists already");
-    }
-  }
+  const std::string final_name = RenameToFreeName(target.get(), backup.name, name, into);
+  cleanup.Renamed(final_name);
+  done.folder = into / final_name;
   FlushToDisk(target.get(), into.string());
   cleanup.Dismiss();
   return done;

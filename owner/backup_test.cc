@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "owner/file_access.h"
 #include "platform/folder_lock.h"
 #include "records/printer_setting.h"
 #include "records/till_identity.h"
+#include "tests/child_process.h"
+#include "tests/flush_log.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -72,6 +77,133 @@ TEST_F(BackupTest, TwoInOneSecondGetTwoFolders) {
   const BackupDone second = BackUp(shop.path(), backups.path(), now);
   EXPECT_EQ(second.folder.string(), first.folder.string() + "-2");
   EXPECT_EQ(FolderSnapshot(second.folder), FolderSnapshot(first.folder));
+}
+
+// A file's first kilobyte.
+std::string FirstBytes(const fs::path& path) {
+  std::string bytes(1024, 'x');
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "<none>";
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  return bytes;
+}
+
+// The folder `backups` holds while a backup is under way, or an empty path.
+fs::path PartialIn(const fs::path& backups) {
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    if (entry.path().filename().string().starts_with("partial-")) return entry.path();
+  }
+  return {};
+}
+
+void FlipByte(const fs::path& file, std::size_t at) {
+  std::string bytes = ReadBytes(file);
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+  WriteBytes(file, bytes);
+}
+
+// The read-back compares every byte of each copy, and the shop's file
+// again, against what was copied; either differing fails the backup,
+// which leaves nothing.
+TEST_F(BackupTest, ACopyThatReadsBackDifferentOrAFileChangedMeanwhileFails) {
+  static const struct {
+    const char* what;
+    bool in_copy;  // else in the shop's file
+    const char* message;
+  } kCases[] = {
+      {"a byte of the copy", true, "/SALES.REC: reads back different"},
+      {"a byte of the shop's file", false, "SALES.REC: changed while it was copied"},
+  };
+  for (const auto& c : kCases) {
+    TempDir trial;
+    WriteAgreeingShop(trial.path());
+    const std::string sales = ReadBytes(trial.path() / "SALES.REC");
+    fs::path partial;
+    // Step 1 copies SALES.REC; step 7, TEMP.REC, the last.
+    const StepFault tamper = [&](int step) {
+      if (step != 7) return 0;
+      partial = PartialIn(backups.path());
+      FlipByte(c.in_copy ? partial / "SALES.REC" : trial.path() / "SALES.REC", 700);
+      return 0;
+    };
+    try {
+      BackUp(trial.path(), backups.path(), {}, tamper);
+      ADD_FAILURE() << c.what << ": the backup was taken";
+    } catch (const ToolError& failure) {
+      const std::string expected = (c.in_copy ? partial.string() : "") + c.message;
+      EXPECT_EQ(failure.what(), expected) << c.what;
+    }
+    EXPECT_FALSE(partial.empty()) << c.what;
+    EXPECT_TRUE(fs::is_empty(backups.path())) << c.what;
+    EXPECT_EQ(ReadBytes(trial.path() / "SALES.REC").size(), sales.size()) << c.what;
+  }
+}
+
+// Each copy, the folder of copies and, after the last rename, the folder it
+// is in reach the disk before the backup says it is done; a flush that
+// fails leaves nothing behind.
+TEST_F(BackupTest, AFlushThatFailsLeavesNoBackup) {
+  const std::string into = fs::canonical(backups.path()).string();
+  static const struct {
+    const char* what;
+    bool (*fails)(const std::string& path, const std::string& into);
+  } kCases[] = {
+      {"a copy",
+       [](const std::string& path, const std::string&) {
+         return path.ends_with("/SALES.REC") && path.find("/partial-") != std::string::npos;
+       }},
+      {"the folder of copies",
+       [](const std::string& path, const std::string& into) {
+         return path.starts_with(into + "/partial-") &&
+                path.find('/', into.size() + 1) == std::string::npos;
+       }},
+      {"the backups' folder after its last rename",
+       [](const std::string& path, const std::string& into) { return path == into; }},
+  };
+  for (const auto& c : kCases) {
+    const FlushLog flushes([&](const std::string& path) { return c.fails(path, into); });
+    const CommandResult result = RunWords({"backup", backups.path().string()}, shop.path());
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_TRUE(result.err.ends_with(": Input/output error\n")) << c.what << ": " << result.err;
+    EXPECT_TRUE(fs::is_empty(backups.path())) << c.what;
+  }
+}
+
+// A file far bigger than memory (a DAYTOTAL.REC grown to 3 GiB of holes)
+// is copied a block at a time, holes and all, and a restore refuses it by
+// its size before reading it: neither runs out of memory.
+TEST_F(BackupTest, AFileBiggerThanMemoryIsBackedUpAndRefusedByRestore) {
+  constexpr std::uintmax_t kHuge = std::uintmax_t{3} << 30;
+  fs::resize_file(shop.path() / "DAYTOTAL.REC", kHuge);
+  const std::string result = InChild([&] {
+#if !defined(__SANITIZE_ADDRESS__)
+    // No more memory than the test has and 1 GiB: far less than the file.
+    std::string status = ReadBytes("/proc/self/status");
+    const std::size_t at = status.find("VmSize:");
+    if (at == std::string::npos) return std::string("<no VmSize>");
+    const rlim_t used = std::stoull(status.substr(at + 7)) * 1024;
+    const struct rlimit limit { used + (rlim_t{1} << 30), used + (rlim_t{1} << 30) };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("<no limit>");
+#endif
+    const CommandResult backup = RunWords({"backup", backups.path().string()}, shop.path());
+    if (backup.status != 0) return backup.err;
+    const fs::path folder = OnlyFolderIn(backups.path());
+    const CommandResult restore = RunWords({"restore", folder.string()}, shop.path());
+    return std::to_string(restore.status) + " " + restore.err;
+  });
+  const fs::path folder = OnlyFolderIn(backups.path());
+  EXPECT_EQ(result, "1 tillbok restore: " + folder.string() +
+                        "/DAYTOTAL.REC: 3221225472 bytes: record 111076741 is torn, 12 of its 29 "
+                        "bytes; nothing was changed\n");
+  const fs::path copy = folder / "DAYTOTAL.REC";
+  struct stat status;
+  ASSERT_EQ(::stat(copy.c_str(), &status), 0);
+  EXPECT_EQ(static_cast<std::uintmax_t>(status.st_size), kHuge);
+  EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the holes were written out";
+  EXPECT_EQ(FirstBytes(copy), FirstBytes(shop.path() / "DAYTOTAL.REC"));
+  EXPECT_EQ(FirstBytes(copy).substr(0, 29),
+            DayTotalsRecord(kAgreeingSalesTotal, 3, kAgreeingTaxTotal));
 }
 
 TEST_F(BackupTest, RefusedWhileARegisterRunsAndForALinkOrNothingToCopy) {

@@ -160,6 +160,17 @@ NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
   throw ToolError(Shown(shown_parent, base) + ": exists already");
 }
 
+std::string RenameToFreeName(int parent, const std::string& from, const std::string& base,
+                             const std::filesystem::path& shown_parent) {
+  for (int n = 1; n <= 9; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    const int error = RenameNoReplace(parent, from, parent, name);
+    if (error == 0) return name;
+    if (error != EEXIST) ThrowError(Shown(shown_parent, name), error);
+  }
+  throw ToolError(Shown(shown_parent, base) + ": exists already");
+}
+
 FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown) {
   const bool made = ::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) == 0;
   if (!made && errno != EEXIST) ThrowError(shown, errno);

@@ -93,6 +93,11 @@ struct NewFolder {
 // in messages. Throws ToolError.
 NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
                      const std::string& base);
+// Renames `from` of the open folder `parent` to `base`, or `base`-2, -3 ...
+// up to -9 when the name is taken, never over anything: the name it took.
+// `shown_parent` names `parent` in messages. Throws ToolError.
+std::string RenameToFreeName(int parent, const std::string& from, const std::string& base,
+                             const std::filesystem::path& shown_parent);
 // Opens folder `name` of `parent`, never through a link, making it
 // owner-only first when it is not there. Throws ToolError naming `shown`.
 FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown);
