@@ -15,6 +15,7 @@
 #include "owner/restore_marker.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
+#include "tests/flush_log.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -236,6 +237,55 @@ TEST(ShopRepairTest, AHugeFileIsKeptWithItsHolesUncopied) {
   expected += end;
   expected.resize(4 << 20, '\0');
   EXPECT_TRUE(bytes == expected) << "the copy holds what the file held";
+}
+
+// The files it replaces are copied into repairing-STAMP/, and only once
+// each copy and the folder are on disk is it named repaired-STAMP/ and the
+// shop folder flushed; a flush that fails changes nothing and leaves no
+// folder.
+TEST(ShopRepairTest, KeepsTheOldFilesOnDiskUnderAPartialNameFirstOrChangesNothing) {
+  static const struct {
+    const char* what;
+    bool (*fails)(const std::string& path, const std::string& shop);
+  } kCases[] = {
+      {"a copy",
+       [](const std::string& path, const std::string& shop) {
+         return path.starts_with(shop + "/repairing-") && path.ends_with("/EXEMPT1.REC");
+       }},
+      {"the folder of copies",
+       [](const std::string& path, const std::string& shop) {
+         return path.starts_with(shop + "/repairing-") &&
+                path.find('/', shop.size() + 1) == std::string::npos;
+       }},
+      {"the shop folder, once the folder is named",
+       [](const std::string& path, const std::string& shop) { return path == shop; }},
+  };
+  for (const auto& c : kCases) {
+    TempDir shop;
+    WriteAgreeingShop(shop.path());
+    WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(99));
+    const auto before = FolderSnapshot(shop.path());
+    const std::string folder = fs::canonical(shop.path()).string();
+    const FlushLog flushes([&](const std::string& path) { return c.fails(path, folder); });
+    const CommandResult result = RunWords({"repair"}, shop.path());
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_TRUE(result.err.ends_with(": Input/output error\n")) << c.what << ": " << result.err;
+    EXPECT_TRUE(FolderSnapshot(shop.path()) == before) << c.what << ": changed";
+  }
+}
+
+TEST(ShopRepairTest, TwoRepairsInOneSecondKeepAFolderEach) {
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  const auto now = std::chrono::system_clock::now();
+  WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(99));
+  const RepairDone first = RepairShop(shop.path(), now);
+  WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(98));
+  const RepairDone second = RepairShop(shop.path(), now);
+  EXPECT_EQ(second.kept_folder.string(), first.kept_folder.string() + "-2");
+  EXPECT_EQ(ReadBytes(first.kept_folder / "EXEMPT1.REC"), ExemptRecord(99));
+  EXPECT_EQ(ReadBytes(second.kept_folder / "EXEMPT1.REC"), ExemptRecord(98));
+  EXPECT_EQ(FoldersIn(shop.path()).size(), 2u);
 }
 
 TEST(ShopRepairTest, RefusedWhileARegisterRunsOutsideAShopOrForAFileItCannotRead) {
