@@ -9,7 +9,8 @@
 namespace tillbok {
 
 // Both take the shop folder's lock (FolderLock) for as long as they work and
-// refuse with a ToolError while a register holds it. Neither follows a link
+// refuse with a ToolError naming what holds it (a register, a backup, a
+// restore, a repair). Neither follows a link
 // in the shop folder or the backup folder. Every file they write is flushed
 // to disk, with its folder, and read back against what it should hold before
 // they return; a failure throws ToolError.
@@ -26,9 +27,10 @@ struct BackupDone {
 
 // Copies the record files of `shop` (those present, with their modes) into
 // a new folder `into`/tillbok-YYYY-MM-DD-HHMMSS, mode 0700, named by `now`
-// in local time. The copies are made in `into`/partial-tillbok-... and the
-// folder gets its name only once every one is on disk and read back, so a
-// backup cut off part-way never looks whole. One that fails is removed.
+// in local time, a block at a time whatever their size (CopyFile). A file
+// of the shop's that changed while it was copied fails the backup. The copies are made in
+// `into`/partial-tillbok-... and the folder gets its name only once every one is on disk and read
+// back, so a backup cut off part-way never looks whole. One that fails is removed.
 BackupDone BackUp(const std::filesystem::path& shop, const std::filesystem::path& into,
                   std::chrono::system_clock::time_point now, const StepFault& fault = {});
 

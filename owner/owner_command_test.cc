@@ -75,6 +75,8 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
       {{"repair", "all"}, "takes nothing after it"},
       {{"backup"}, "needs the folder to put the backup in and nothing else"},
       {{"restore", "a", "b"}, "needs the backup folder to restore and nothing else"},
+      {{"restore", "--other-till"}, "needs the backup folder to restore and nothing else"},
+      {{"restore", "--other", "a"}, "needs the backup folder to restore and nothing else"},
       {{"printer", "laser"}, "no printer \"laser\": line or escpos"},
       {{"printer", "escpos"}, "escpos needs a width of 32, 42 or 48 columns"},
       {{"printer", "escpos", "40"}, "escpos needs a width of 32, 42 or 48 columns, not \"40\""},

@@ -23,9 +23,10 @@ struct RepairDone {
 // lock (FolderLock) and refuses while a register holds it; refuses a folder
 // without SALES.REC or with a cut-off restore's note, and, changing nothing,
 // one where SALES.REC or a running totals file cannot be read. Each file it replaces is first
-// copied into a new folder repaired-YYYY-MM-DD-HHMMSS in `shop` (mode 0700, named by `now` in local
-// time), then written afresh under a temporary name, flushed, renamed over the old one and read
-// back. Throws ToolError.
+// copied into a new folder repairing-YYYY-MM-DD-HHMMSS in `shop` (mode 0700, named by `now` in
+// local time), which is renamed repaired-YYYY-MM-DD-HHMMSS once every copy is on disk; then each
+// is written afresh under a temporary name, flushed, renamed over the old one and read back.
+// Throws ToolError.
 RepairDone RepairShop(const std::filesystem::path& shop, std::chrono::system_clock::time_point now);
 
 }  // namespace tillbok
