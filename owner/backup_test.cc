@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "owner/file_access.h"
+#include "owner/shop_lock.h"
 #include "platform/folder_lock.h"
 #include "records/printer_setting.h"
 #include "records/till_identity.h"
 #include "tests/child_process.h"
-#include "tests/flush_log.h"
+#include "tests/flush_watch.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -144,29 +145,17 @@ TEST_F(BackupTest, ACopyThatReadsBackDifferentOrAFileChangedMeanwhileFails) {
 // is in reach the disk before the backup says it is done; a flush that
 // fails leaves nothing behind.
 TEST_F(BackupTest, AFlushThatFailsLeavesNoBackup) {
-  const std::string into = fs::canonical(backups.path()).string();
-  static const struct {
-    const char* what;
-    bool (*fails)(const std::string& path, const std::string& into);
-  } kCases[] = {
-      {"a copy",
-       [](const std::string& path, const std::string&) {
-         return path.ends_with("/SALES.REC") && path.find("/partial-") != std::string::npos;
-       }},
-      {"the folder of copies",
-       [](const std::string& path, const std::string& into) {
-         return path.starts_with(into + "/partial-") &&
-                path.find('/', into.size() + 1) == std::string::npos;
-       }},
-      {"the backups' folder after its last rename",
-       [](const std::string& path, const std::string& into) { return path == into; }},
-  };
-  for (const auto& c : kCases) {
-    const FlushLog flushes([&](const std::string& path) { return c.fails(path, into); });
-    const CommandResult result = RunWords({"backup", backups.path().string()}, shop.path());
-    EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_TRUE(result.err.ends_with(": Input/output error\n")) << c.what << ": " << result.err;
-    EXPECT_TRUE(fs::is_empty(backups.path())) << c.what;
+  for (const std::string& failing : {std::string("SALES.REC"), "partial-tillbok-" + Stamp({}),
+                                     backups.path().filename().string()}) {
+    const FlushWatch flushes(failing);
+    try {
+      BackUp(shop.path(), backups.path(), {});
+      ADD_FAILURE() << failing << ": the backup was taken";
+    } catch (const ToolError& failure) {
+      EXPECT_TRUE(std::string_view(failure.what()).ends_with(": Input/output error"))
+          << failing << ": " << failure.what();
+    }
+    EXPECT_TRUE(fs::is_empty(backups.path())) << failing;
   }
 }
 

@@ -406,8 +406,8 @@ void Help(std::ostream& out) {
   out << "  tillbok --help\n      this list\n"
          "  tillbok --version\n      the name and version\n"
          "\n"
-         "backup, restore and repair refuse while a register or another of them runs in the "
-         "folder.\n"
+         "backup, restore and repair refuse while a register, or another of them,\n"
+         "runs in the folder.\n"
          "Exit status: 0 done, 2 a wrong word, 1 failed (check: the files disagree;\n"
          "day: sales left out of the figures).\n";
 }

@@ -13,9 +13,10 @@
 
 #include "owner/file_access.h"
 #include "owner/restore_marker.h"
+#include "owner/shop_lock.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
-#include "tests/flush_log.h"
+#include "tests/flush_watch.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -244,33 +245,22 @@ TEST(ShopRepairTest, AHugeFileIsKeptWithItsHolesUncopied) {
 // shop folder flushed; a flush that fails changes nothing and leaves no
 // folder.
 TEST(ShopRepairTest, KeepsTheOldFilesOnDiskUnderAPartialNameFirstOrChangesNothing) {
-  static const struct {
-    const char* what;
-    bool (*fails)(const std::string& path, const std::string& shop);
-  } kCases[] = {
-      {"a copy",
-       [](const std::string& path, const std::string& shop) {
-         return path.starts_with(shop + "/repairing-") && path.ends_with("/EXEMPT1.REC");
-       }},
-      {"the folder of copies",
-       [](const std::string& path, const std::string& shop) {
-         return path.starts_with(shop + "/repairing-") &&
-                path.find('/', shop.size() + 1) == std::string::npos;
-       }},
-      {"the shop folder, once the folder is named",
-       [](const std::string& path, const std::string& shop) { return path == shop; }},
-  };
-  for (const auto& c : kCases) {
-    TempDir shop;
-    WriteAgreeingShop(shop.path());
-    WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(99));
-    const auto before = FolderSnapshot(shop.path());
-    const std::string folder = fs::canonical(shop.path()).string();
-    const FlushLog flushes([&](const std::string& path) { return c.fails(path, folder); });
-    const CommandResult result = RunWords({"repair"}, shop.path());
-    EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_TRUE(result.err.ends_with(": Input/output error\n")) << c.what << ": " << result.err;
-    EXPECT_TRUE(FolderSnapshot(shop.path()) == before) << c.what << ": changed";
+  TempDir shop;
+  WriteAgreeingShop(shop.path());
+  WriteBytes(shop.path() / "EXEMPT1.REC", ExemptRecord(99));
+  const auto before = FolderSnapshot(shop.path());
+  // A copy, the folder of copies before its rename, the shop folder after.
+  for (const std::string& failing :
+       {std::string("EXEMPT1.REC"), "repairing-" + Stamp({}), shop.path().filename().string()}) {
+    const FlushWatch flushes(failing);
+    try {
+      RepairShop(shop.path(), {});
+      ADD_FAILURE() << failing << ": repaired";
+    } catch (const ToolError& failure) {
+      EXPECT_TRUE(std::string_view(failure.what()).ends_with(": Input/output error"))
+          << failing << ": " << failure.what();
+    }
+    EXPECT_TRUE(FolderSnapshot(shop.path()) == before) << failing << ": changed";
   }
 }
 
