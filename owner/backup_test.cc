@@ -61,7 +61,7 @@ TEST_F(BackupTest, CopiesArePresentFilesByteForByteWithTheirModes) {
                                std::regex(R"(tillbok-\d{4}-\d{2}-\d{2}-\d{6})")))
       << backup;
   EXPECT_EQ(Mode(backup), 0700u);
-  EXPECT_EQ(result.out,
+  EXPECT_EQ(Unwrapped(result.out),
             "backed up SALES.REC, DAYTOTAL.REC, EXEMPT1.REC, LASTDOLL.REC, TAX.REC, "
             "CONAME.REC to " +
                 backup.string() + "\n");
@@ -179,7 +179,7 @@ TEST_F(BackupTest, AFileBiggerThanMemoryIsBackedUpAndRefusedByRestore) {
     if (backup.status != 0) return backup.err;
     const fs::path folder = OnlyFolderIn(backups.path());
     const CommandResult restore = RunWords({"restore", folder.string()}, shop.path());
-    return std::to_string(restore.status) + " " + restore.err;
+    return std::to_string(restore.status) + " " + Unwrapped(restore.err);
   });
   const fs::path folder = OnlyFolderIn(backups.path());
   EXPECT_EQ(result, "1 tillbok restore: " + folder.string() +
@@ -254,7 +254,7 @@ TEST_F(BackupTest, RefusedWhileAnythingHoldsTheFolderSayingWhat) {
                                                   {"restore", backup.string()}}) {
       const CommandResult result = RunWords(words, shop.path());
       EXPECT_EQ(result.status, 1) << words[0];
-      EXPECT_EQ(result.err, "tillbok " + words[0] + ": " + c.message + "\n") << words[0];
+      EXPECT_EQ(Unwrapped(result.err), "tillbok " + words[0] + ": " + c.message + "\n") << words[0];
     }
     EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.message;
     EXPECT_EQ(OnlyFolderIn(backups.path()), backup) << c.message;
@@ -299,7 +299,7 @@ TEST_F(BackupTest, RestoreGivesTheBackupAndKeepsTheReplacedFilesBeside) {
   }
   EXPECT_EQ(restored, expected) << "the backup's files, owner-only, and no TEMP.REC";
   EXPECT_EQ(replaced, replaced_files) << "every record file moved aside, the link unfollowed";
-  EXPECT_EQ(result.out,
+  EXPECT_EQ(Unwrapped(result.out),
             "restored SALES.REC, DAYTOTAL.REC, EXEMPT1.REC, LASTDOLL.REC, TAX.REC, "
             "CONAME.REC from " +
                 backup.string() +
@@ -361,7 +361,7 @@ TEST_F(BackupTest, RestoreKeepsTheFoldersTillAndPrinterAndRefusesAnotherTill) {
     const CommandResult result = RunWords(words, folder);
     if (*c.message != '\0') {
       EXPECT_EQ(result.status, 1) << c.what;
-      EXPECT_EQ(result.err,
+      EXPECT_EQ(Unwrapped(result.err),
                 "tillbok restore: " + c.backup->string() + ": its TILL.REC " + c.message + refused)
           << c.what;
       EXPECT_TRUE(FolderSnapshot(folder) == shop_before) << c.what << ": changed";
@@ -425,7 +425,8 @@ TEST_F(BackupTest, RestoreOfADamagedBackupChangesNothing) {
     const auto before = FolderSnapshot(shop.path());
     const CommandResult result = RunWords({"restore", backup.string()}, shop.path());
     EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_EQ(result.err, "tillbok restore: " + backup.string() + "/" + c.message + "\n") << c.what;
+    EXPECT_EQ(Unwrapped(result.err), "tillbok restore: " + backup.string() + "/" + c.message + "\n")
+        << c.what;
     EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what;
   }
 }
@@ -438,9 +439,10 @@ TEST_F(BackupTest, RestoreRefusesABackupWithoutAFileTheShopHasYetGoesBackToLess)
   const auto before = FolderSnapshot(shop.path());
   const CommandResult refused = RunWords({"restore", lacking.string()}, shop.path());
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "tillbok restore: " + lacking.string() +
-                             ": holds no TAX.REC, CONAME.REC, which the shop has; nothing was "
-                             "changed\n");
+  EXPECT_EQ(Unwrapped(refused.err),
+            "tillbok restore: " + lacking.string() +
+                ": holds no TAX.REC, CONAME.REC, which the shop has; nothing was "
+                "changed\n");
   EXPECT_EQ(FolderSnapshot(shop.path()), before);
 
   // A shop before its first settings takes a whole backup, and its replaced
@@ -475,7 +477,7 @@ TEST_F(BackupTest, RestoreRefusedWhileARegisterRunsOrFromALinkedFolder) {
   }
   const CommandResult result = RunWords({"restore", linked.string()}, shop.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(Unwrapped(result.err),
             "tillbok restore: " + linked.string() + ": a symbolic link, which is not followed\n");
   EXPECT_EQ(FolderSnapshot(shop.path()), before);
 }

@@ -676,8 +676,8 @@ TEST_F(DayWordTest, APrinterFaultWithNoOneAtATerminalEndsWithStatusOne) {
   const CommandResult result = RunWords({"day", "--print", "2026-03-02"}, shop_.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "tillbok day: " + (shop_.path() / "LPT1").string() +
-                            " -> /dev/full: No space left on device; nothing printed\n");
+  EXPECT_EQ(Unwrapped(result.err), "tillbok day: " + (shop_.path() / "LPT1").string() +
+                                       " -> /dev/full: No space left on device; nothing printed\n");
 }
 
 TEST_F(DayWordTest, APrinterFaultAtATerminalWaitsForEnterAndSendsTheRest) {
@@ -688,9 +688,9 @@ TEST_F(DayWordTest, APrinterFaultAtATerminalWaitsForEnterAndSendsTheRest) {
   const CommandResult result = RunWords({"day", "--print", "2026-03-02"}, shop_.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "printed on LPT1 (line)\n");
-  EXPECT_EQ(result.err, "tillbok day: " + (shop_.path() / "LPT1").string() + " -> " +
-                            device.string() +
-                            ": No such file or directory; press Enter to send the rest again\n");
+  EXPECT_EQ(Unwrapped(result.err),
+            "tillbok day: " + (shop_.path() / "LPT1").string() + " -> " + device.string() +
+                ": No such file or directory; press Enter to send the rest again\n");
   EXPECT_EQ(terminal.lines_read(), 1);
   EXPECT_EQ(ReadBytes(device), DayReportPrint(Read(Day(2)), {}));
 }

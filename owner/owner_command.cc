@@ -113,7 +113,9 @@ void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_
 }
 
 void Note(const Job& job, std::string_view word, const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) job.err << "tillbok " << word << ": " << note << '\n';
+  for (const std::string& note : notes) {
+    job.err << WrappedLine("tillbok " + std::string(word) + ": " + note);
+  }
 }
 
 int Export(const Job& job) {
@@ -170,8 +172,8 @@ int Export(const Job& job) {
       ExportSales(shop.get(), range, [&](std::string_view text) { output.Write(text); });
   output.Commit();
   Note(job, "export", done.notes);
-  job.out << "wrote " << done.sales << (done.sales == 1 ? " sale" : " sales") << " to " << shown
-          << '\n';
+  job.out << WrappedLine("wrote " + std::to_string(done.sales) +
+                         (done.sales == 1 ? " sale" : " sales") + " to " + shown);
   return 0;
 }
 
@@ -189,14 +191,14 @@ int Check(const Job& job) {
 int Repair(const Job& job) {
   if (!job.arguments.empty()) throw UsageError("takes nothing after it");
   const RepairDone done = RepairShop(job.shop, std::chrono::system_clock::now());
-  for (const std::string& line : done.left_out) job.out << line << '\n';
+  for (const std::string& line : done.left_out) job.out << WrappedLine(line);
   if (done.changes.empty()) {
     job.out << "nothing to repair: the running totals agree with the stored sales\n";
     return 0;
   }
-  for (const std::string& line : done.changes) job.out << line << '\n';
+  for (const std::string& line : done.changes) job.out << WrappedLine(line);
   if (!done.kept_folder.empty()) {
-    job.out << "the files as they were are in " << done.kept_folder.string() << '\n';
+    job.out << WrappedLine("the files as they were are in " + done.kept_folder.string());
   }
   return 0;
 }
@@ -210,7 +212,7 @@ std::string Listed(const std::vector<std::string>& names) {
 int Backup(const Job& job) {
   const std::string_view into = OnlyArgument(job, "the folder to put the backup in");
   const BackupDone done = BackUp(job.shop, into, std::chrono::system_clock::now());
-  job.out << "backed up " << Listed(done.files) << " to " << done.folder.string() << '\n';
+  job.out << WrappedLine("backed up " + Listed(done.files) + " to " + done.folder.string());
   return 0;
 }
 
@@ -242,18 +244,19 @@ int RestoreBackup(const Job& job) {
   const RestoreDone done =
       Restore(job.shop, *backup, std::chrono::system_clock::now(), {}, other_till);
   if (!done.undone.empty()) {
-    job.out << "the restore from " << done.undone.string() << " is undone";
-    if (!done.restored.empty()) job.out << ": " << Listed(done.restored) << " are back in place";
-    job.out << '\n';
+    std::string undone = "the restore from " + done.undone.string() + " is undone";
+    if (!done.restored.empty()) undone += ": " + Listed(done.restored) + " are back in place";
+    job.out << WrappedLine(undone);
     return 0;
   }
-  job.out << "restored " << Listed(done.restored) << " from " << *backup << '\n';
+  job.out << WrappedLine("restored " + Listed(done.restored) + " from " + std::string(*backup));
   if (!done.kept.empty()) {
-    job.out << "kept the shop's own " << Listed(done.kept) << ", which the backup does not hold\n";
+    job.out << WrappedLine("kept the shop's own " + Listed(done.kept) +
+                           ", which the backup does not hold");
   }
   if (!done.replaced.empty()) {
-    job.out << "the files they replaced, " << Listed(done.replaced) << ", are in "
-            << done.replaced_folder.string() << '\n';
+    job.out << WrappedLine("the files they replaced, " + Listed(done.replaced) + ", are in " +
+                           done.replaced_folder.string());
   }
   return 0;
 }
@@ -297,7 +300,7 @@ std::chrono::year_month_day LocalToday() {
 // send the rest; anywhere else the word ends.
 bool SendAgainOnEnter(const Job& job, const std::string& fault) {
   if (::isatty(STDIN_FILENO) != 1) return false;
-  job.err << "tillbok day: " << fault << "; press Enter to send the rest again\n";
+  job.err << WrappedLine("tillbok day: " + fault + "; press Enter to send the rest again");
   std::string line;
   return static_cast<bool>(std::getline(std::cin, line));
 }
@@ -323,13 +326,14 @@ int Day(const Job& job) {
   }
   const StoredPrinterSetting stored = ReadStoredPrinterSetting(shop.get());
   if (!stored.problem.empty()) {
-    job.err << "tillbok day: " << kPrinterFile.name << ": " << stored.problem
-            << "; printed as on the line printer\n";
+    job.err << WrappedLine("tillbok day: " + std::string(kPrinterFile.name) + ": " +
+                           stored.problem + "; printed as on the line printer");
   }
   PrinterPort port(job.shop / kPrinterName);
   SendToPrinter(port, DayReportPrint(report, stored.setting),
                 [&](const std::string& fault) { return SendAgainOnEnter(job, fault); });
-  job.out << "printed on " << kPrinterName << " (" << PrinterWords(stored.setting) << ")\n";
+  job.out << WrappedLine("printed on " + std::string(kPrinterName) + " (" +
+                         PrinterWords(stored.setting) + ")");
   return status;
 }
 
@@ -434,11 +438,8 @@ int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::os
   for (const auto& command : kCommands) {
     if (command.word != word) continue;
     Job job{{arguments.begin() + 2, arguments.end()}, out, err, shop};
-    // check and printer keep every line they print within the terminal.
-    const bool wrapped = command.run == Check || command.run == Printer;
-    const auto tell = [&](const std::string& line) {
-      err << (wrapped ? WrappedLine(line) : line + '\n');
-    };
+    // A usage or failure line stays within the terminal, whichever word.
+    const auto tell = [&](const std::string& line) { err << WrappedLine(line); };
     try {
       // The restore itself tells the one that mends a cut-off restore.
       if (command.run != RestoreBackup) RefuseCutOffRestore(shop);
@@ -452,7 +453,7 @@ int RunOwnerCommand(std::span<char* const> arguments, std::ostream& out, std::os
       return 1;
     }
   }
-  err << "tillbok: no word \"" << word << "\"; tillbok --help lists them\n";
+  err << WrappedLine("tillbok: no word \"" + std::string(word) + "\"; tillbok --help lists them");
   return 2;
 }
 

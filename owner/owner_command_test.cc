@@ -92,9 +92,8 @@ TEST(OwnerCommandTest, WrongUsesOfAWordAreRefused) {
   for (const auto& c : kCases) {
     const CommandResult result = RunWords(c.words, shop.path());
     EXPECT_EQ(result.status, 2) << c.message;
-    // check and printer keep their lines within the terminal; the others do not wrap.
-    const bool wrapped = c.words[0] == "check" || c.words[0] == "printer";
-    const std::string err = wrapped ? Unwrapped(result.err) : result.err;
+    // Every word keeps its lines within the terminal.
+    const std::string err = Unwrapped(result.err);
     EXPECT_TRUE(err.starts_with("tillbok " + c.words[0] + ": " + c.message + " (usage: ")) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line";
   }
@@ -208,7 +207,7 @@ TEST(OwnerCommandTest, ExportNeverWritesThroughALinkOrOverTheRegistersFiles) {
     const auto elsewhere_before = FolderSnapshot(elsewhere.path());
     const CommandResult result = RunWords({"export", in_place(c.file)}, shop.path());
     EXPECT_EQ(result.status, 1) << c.file;
-    EXPECT_EQ(result.err, "tillbok export: " + in_place(c.message) + "\n") << c.file;
+    EXPECT_EQ(Unwrapped(result.err), "tillbok export: " + in_place(c.message) + "\n") << c.file;
     EXPECT_EQ(FolderSnapshot(shop.path()), shop_before) << c.file;
     EXPECT_EQ(FolderSnapshot(elsewhere.path()), elsewhere_before) << c.file;
   }
@@ -261,7 +260,8 @@ TEST(OwnerCommandTest, ExportRefusesTheRegistersNamesInAnyFolder) {
         const CommandResult result = RunWords({"export", file.string()}, shop.path());
         EXPECT_EQ(result.status, 1) << what;
         EXPECT_EQ(result.out, "") << what;
-        EXPECT_EQ(result.err, "tillbok export: " + file.string() + ": " + why + "\n") << what;
+        EXPECT_EQ(Unwrapped(result.err), "tillbok export: " + file.string() + ": " + why + "\n")
+            << what;
         EXPECT_EQ(FolderSnapshot(shop.path()), shop_before) << what;
         EXPECT_EQ(FolderSnapshot(elsewhere.path()), elsewhere_before) << what;
       }

@@ -152,8 +152,7 @@ struct CutOffTest : testing::Test {
                                                   {"restore", shop.path().string()}}) {
       const CommandResult refused = RunWords(words, folder);
       EXPECT_EQ(refused.status, 1) << what << ": " << words[0];
-      // check keeps its lines within the terminal; the others do not wrap.
-      const std::string err = words[0] == "check" ? Unwrapped(refused.err) : refused.err;
+      const std::string err = Unwrapped(refused.err);
       EXPECT_EQ(err, "tillbok " + words[0] + ": " + *notice + "\n") << what;
       EXPECT_EQ(FolderSnapshot(folder), cut_off) << what << ": " << words[0] << " changed it";
     }
@@ -258,7 +257,7 @@ TEST_F(CutOffTest, AWordRefusesWhileARestoreIsAtWorkAndTheNoteMustMakeSense) {
             "restore-under-way: makes no sense (no replaced line)");
   const CommandResult refused = RunWords({"export"}, folder);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "tillbok export: " + *unreadable + "\n");
+  EXPECT_EQ(Unwrapped(refused.err), "tillbok export: " + *unreadable + "\n");
 
   // The note of a restore still at work, which holds the folder's lock.
   const std::optional<FolderLock> restoring = FolderLock::Take(folder, FolderUse::kRestore);
@@ -281,8 +280,9 @@ struct BackupCutOffTest : testing::Test {
       const auto shop_before = FolderSnapshot(shop.path());
       const CommandResult refused = RunWords({"restore", entry.path().string()}, shop.path());
       EXPECT_EQ(refused.status, 1) << what;
-      EXPECT_EQ(refused.err, "tillbok restore: " + entry.path().string() +
-                                 ": a backup cut off before it was whole; nothing was changed\n")
+      EXPECT_EQ(Unwrapped(refused.err),
+                "tillbok restore: " + entry.path().string() +
+                    ": a backup cut off before it was whole; nothing was changed\n")
           << what;
       EXPECT_EQ(FolderSnapshot(shop.path()), shop_before) << what;
     }

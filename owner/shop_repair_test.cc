@@ -113,7 +113,7 @@ TEST(ShopRepairTest, MendsWhatCheckFindsKeepsTheOldFilesAndThenHasNothingToDo) {
     const CommandResult result = RunWords({"repair"}, shop.path());
     ASSERT_EQ(result.status, 0) << c.what << "\n" << result.err;
     EXPECT_EQ(result.err, "") << c.what;
-    std::vector<std::string> lines = Lines(result.out);
+    std::vector<std::string> lines = Lines(Unwrapped(result.out));
     const std::vector<fs::path> kept = FoldersIn(shop.path());
     std::map<std::string, std::string> old_files;
     for (const std::string& change : c.changes) {
@@ -182,7 +182,7 @@ TEST(ShopRepairTest, SalesThatDoNotDecodeAreLeftOutOfTheTotalsAndSaid) {
 
   const CommandResult result = RunWords({"repair"}, shop.path());
   ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<std::string> lines = Lines(result.out);
+  const std::vector<std::string> lines = Lines(Unwrapped(result.out));
   const std::vector<std::string> expected{
       "SALES.REC: sale 3's GrandTotal is not a finite number and is left out of the totals",
       "SALES.REC: record 4 is torn and is left out of the totals",
@@ -220,7 +220,8 @@ TEST(ShopRepairTest, AHugeFileIsKeptWithItsHolesUncopied) {
 
   const CommandResult result = RunWords({"repair"}, shop.path());
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(Lines(result.out)[0], "DAYTOTAL.REC: was 3221225472 bytes, now one record of 29");
+  EXPECT_EQ(Lines(Unwrapped(result.out))[0],
+            "DAYTOTAL.REC: was 3221225472 bytes, now one record of 29");
   const std::vector<fs::path> kept = FoldersIn(shop.path());
   ASSERT_EQ(kept.size(), 1u);
   const fs::path copy = kept[0] / "DAYTOTAL.REC";
@@ -302,7 +303,7 @@ TEST(ShopRepairTest, RefusedWhileARegisterRunsOutsideAShopOrForAFileItCannotRead
     const CommandResult result = RunWords({"repair"}, shop.path());
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_EQ(result.out, "") << c.what;
-    EXPECT_EQ(result.err, "tillbok repair: " + std::string(c.message) + "\n") << c.what;
+    EXPECT_EQ(Unwrapped(result.err), "tillbok repair: " + std::string(c.message) + "\n") << c.what;
     EXPECT_EQ(FolderSnapshot(shop.path()), before) << c.what;
   }
 
