@@ -8,12 +8,12 @@
 #include "console/cp437.h"
 #include "owner/amount_text.h"
 #include "owner/file_access.h"
-#include "owner/sale_date.h"
 #include "owner/sales_scan.h"
 #include "program/sales_record.h"
 #include "records/escpos.h"
 #include "records/narrow_print.h"
 #include "records/running_totals.h"
+#include "records/sale_date.h"
 
 namespace tillbok {
 

@@ -21,9 +21,9 @@
 
 #include "console/picture.h"
 #include "owner/file_access.h"
-#include "owner/sale_date.h"
 #include "program/sales_record.h"
 #include "records/escpos.h"
+#include "records/sale_date.h"
 #include "records/sale_print.h"
 #include "tests/child_process.h"
 #include "tests/owner_shop_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "owner/sale_date.h"
+#include "records/sale_date.h"
 
 namespace tillbok {
 namespace {

@@ -21,7 +21,6 @@
 #include "owner/printer_word.h"
 #include "owner/replacing_file.h"
 #include "owner/restore_marker.h"
-#include "owner/sale_date.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
 #include "owner/shop_files.h"
@@ -30,6 +29,7 @@
 #include "owner/wrapped_line.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
+#include "records/sale_date.h"
 
 namespace tillbok {
 namespace {

@@ -6,8 +6,8 @@
 #include "owner/amount_text.h"
 #include "owner/csv_text.h"
 #include "owner/file_access.h"
-#include "owner/sale_date.h"
 #include "program/sales_record.h"
+#include "records/sale_date.h"
 #include "records/sale_print.h"
 
 namespace tillbok {

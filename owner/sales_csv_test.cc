@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "owner/file_access.h"
-#include "owner/sale_date.h"
 #include "program/sales_record.h"
+#include "records/sale_date.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"

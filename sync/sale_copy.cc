@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "owner/sale_date.h"
 #include "records/hex_text.h"
+#include "records/sale_date.h"
 
 namespace tillbok {
 

@@ -10,7 +10,7 @@
 
 #include "console/cp437.h"
 #include "owner/csv_text.h"
-#include "owner/sale_date.h"
+#include "records/sale_date.h"
 #include "records/sale_print.h"
 
 namespace tillbok {

@@ -1,4 +1,4 @@
-#include "owner/sale_date.h"
+#include "records/sale_date.h"
 
 #include <gtest/gtest.h>
 
