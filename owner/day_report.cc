@@ -26,10 +26,6 @@ namespace {
 constexpr int kFiguresWidth = 40;
 constexpr int kTableWidth = 80;
 
-// The CASH? answers the form stores: "YES" for yes, "NO " or "no " for no,
-// when the card details are asked.
-bool PaidInCash(std::string_view record) { return FieldOf(record, kCashFlag) == "YES"; }
-
 // "1,234.56", "-0.25": cents as the register's pictures group them.
 std::string CentsText(Cents cents) {
   const bool negative = cents < 0;
@@ -47,8 +43,7 @@ std::string CentsText(Cents cents) {
 // showing. One too large for a picture in the exponent form, which stays
 // on one line however large it is.
 std::string RunningText(double value) {
-  if (std::isnan(value)) return "not a number";
-  if (std::isinf(value)) return "infinite";
+  if (const std::string_view none = NotAnAmount(value); !none.empty()) return std::string(none);
   if (std::fabs(value) < kLargestAddedAmount) return CentsText(ReceiptCents(value));
   std::array<char, 32> text;
   const char* const end =
@@ -57,10 +52,10 @@ std::string RunningText(double value) {
   return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
-// A count as the register reads it: a single, rounded.
-std::string CountText(double value) {
-  if (!(std::fabs(value) < 1e9)) return "not a count";
-  return std::to_string(std::lround(value));
+// A count as the register reads it, or that the register stops at it.
+std::string CountText(const std::optional<int>& count) {
+  if (!count) return "not a count (Overflow)";
+  return std::to_string(*count);
 }
 
 std::string DateText(std::chrono::sys_days day) {
@@ -197,34 +192,24 @@ void AddDays(ReportLines& lines, const DayReport& report) {
   }
 }
 
-// The sums of one stored sale, or why it is left out.
-struct SaleSums {
-  DayFigures figures;
-  std::string left_out;
-};
-
-SaleSums SumsOfSale(int number, std::string_view record) {
+// The sums of one stored sale that StoredSale::counted() takes.
+DayFigures SumsOfSale(int number, std::string_view record, const StoredSale& sale) {
   const std::array<double, kSaleAmounts> amounts = DecodeAmounts(record);
-  for (const int i : {kSubTotalAmount, kSalesTaxAmount, kGrandTotalAmount}) {
-    const std::string name(kAmountNames[static_cast<std::size_t>(i)]);
-    if (!std::isfinite(amounts[i])) return {{}, name + " is not a finite number"};
-    if (std::fabs(amounts[i]) >= kLargestAddedAmount) return {{}, name + " is too large to add"};
-  }
-  SaleSums sums;
-  DayFigures& figures = sums.figures;
+  DayFigures figures;
   figures.sales = 1;
   figures.first_sale = figures.last_sale = number;
   const double tax = amounts[kSalesTaxAmount];
   (tax == 0 ? figures.exempt : figures.taxable) = ReceiptCents(amounts[kSubTotalAmount]);
   figures.tax = ReceiptCents(tax);
   figures.total = ReceiptCents(amounts[kGrandTotalAmount]);
-  if (PaidInCash(record)) {
+  // Cash and card add up to the total: what is not cash counts as card.
+  if (sale.payment == Payment::kCash) {
     figures.cash = figures.total;
   } else {
     figures.card = figures.total;
     figures.card_types[FoldedCardType(FieldOf(record, kCardType))] = figures.total;
   }
-  return sums;
+  return figures;
 }
 
 // Record 1 of a running totals file as the register reads it: an absent
@@ -242,7 +227,7 @@ RunningFigures ReadRunningFigures(int shop_folder) {
     using namespace day_totals_fields;
     const std::string record = TotalsRecord(shop_folder, kDayTotalsFile);
     running.sales_total = DecodeReal(FieldOf(record, kDaySalesTotal));
-    running.sale_count = DecodeSingle(FieldOf(record, kDaySaleCount));
+    running.sale_count = CountAsRead(FieldOf(record, kDaySaleCount));
     running.tax_total = DecodeReal(FieldOf(record, kDayTaxTotal));
   } catch (const ToolError& failure) {
     running.day_totals_problem = failure.what();
@@ -338,19 +323,20 @@ DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
                                " blank; browsing stops there");
         blank_first = 0;
       }
-      const auto date = ParseSaleDate(FieldOf(record, kSaleDate));
+      StoredSale sale = ReadStoredSale(record);
+      const std::optional<std::chrono::year_month_day> date = sale.date.day;
       if (!date) {
-        leave_out(number, std::nullopt, "its date is no real day");
+        leave_out(number, std::nullopt, std::move(sale.left_out));
         return;
       }
       if (*date < from || *date > to) return;
-      SaleSums sums = SumsOfSale(number, record);
-      if (!sums.left_out.empty()) {
-        leave_out(number, std::chrono::sys_days(*date), std::move(sums.left_out));
+      if (!sale.counted()) {
+        leave_out(number, std::chrono::sys_days(*date), std::move(sale.left_out));
         return;
       }
-      report.days[std::chrono::sys_days(*date)].Add(sums.figures);
-      report.sum.Add(sums.figures);
+      const DayFigures figures = SumsOfSale(number, record, sale);
+      report.days[std::chrono::sys_days(*date)].Add(figures);
+      report.sum.Add(figures);
     });
   }
   if (end.torn_bytes != 0) {

@@ -10,6 +10,7 @@
 
 #include "platform/printer_port.h"
 #include "records/printer_setting.h"
+#include "records/stored_sale.h"
 
 namespace tillbok {
 
@@ -18,11 +19,8 @@ using Cents = long long;
 
 // The cents of an amount as the receipt's pictures round it (FormatUsing:
 // 16 significant digits, then half away from zero): 1.005 is 101. Needs a
-// finite amount below kLargestAddedAmount in size.
+// finite amount below kLargestAddedAmount (records/stored_sale.h) in size.
 Cents ReceiptCents(double amount);
-// Amounts from this size on are left out of the sums, so that 9,999 of them
-// add up without overflow; no receipt's picture holds one.
-inline constexpr double kLargestAddedAmount = 1e12;
 
 // A card type as the report groups it: blanks at either end dropped, each
 // run of blanks within it one blank, every letter a capital ("visa " and
@@ -39,8 +37,8 @@ struct DayFigures {
   Cents exempt = 0;    // SubTotal of the sales whose SalesTax is exactly 0
   Cents tax = 0;
   Cents total = 0;  // GrandTotal
-  Cents cash = 0;   // GrandTotal of the sales whose CASH? answer was yes
-  Cents card = 0;   // GrandTotal of the others
+  Cents cash = 0;   // GrandTotal of the sales PaymentOf names cash
+  Cents card = 0;   // GrandTotal of the others (card, or neither)
   // The card total of each FoldedCardType.
   std::map<std::string, Cents> card_types;
 
@@ -49,10 +47,11 @@ struct DayFigures {
 };
 
 // DAYTOTAL.REC's and EXEMPT1.REC's figures as the register reads them (an
-// absent file or a short one as zeros), or why a file could not be read.
+// absent file or a short one as zeros; the count by CountAsRead, empty where
+// the register stops with "Overflow"), or why a file could not be read.
 struct RunningFigures {
   double sales_total = 0;
-  double sale_count = 0;
+  std::optional<int> sale_count = 0;
   double tax_total = 0;
   double exempt_total = 0;
   std::string day_totals_problem;
@@ -102,10 +101,10 @@ std::vector<std::string> DayReportWarnings(const DayReport& report);
 // Reads SALES.REC of the open shop folder (none: no sales) in one pass and
 // the two running totals files, and sums the sales of each day from `from`
 // to `to` by their own SaleDate; an altered sale counts on that date with
-// the amounts stored now. A sale whose date is no real day, or one of whose
-// SubTotal, SalesTax and GrandTotal is not finite or too large to add, is
-// left out, in `left_out`. Changes nothing. Throws ToolError when SALES.REC
-// cannot be read.
+// the amounts stored now. A sale that StoredSale::counted() refuses (its
+// date no real day or in year 0, or one of SubTotal, SalesTax and
+// GrandTotal not finite or too large to add) is left out, in `left_out`. Changes nothing. Throws
+// ToolError when SALES.REC cannot be read.
 DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
                         std::chrono::year_month_day to);
 

@@ -345,6 +345,8 @@ TEST_F(DayReportTest, TheFiguresAsTheReportWritesThem) {
     for (const Sale& made : c.sales) {
       SalesRecord sale = DayShopSale(2);
       sale.CashFlag = made.cash;
+      // CR CARD? as the form answers it from CASH?.
+      sale.CardFlag = std::string_view(made.cash) == "YES" ? "NO " : "YES";
       sale.CardType = made.card_type;
       sale.ItemPrice = {made.sub_total, 0, 0, 0, 0, 0, 0};
       sale.SubTotal = made.sub_total;

@@ -9,6 +9,7 @@
 #include "program/sales_record.h"
 #include "records/sale_date.h"
 #include "records/sale_print.h"
+#include "records/stored_sale.h"
 
 namespace tillbok {
 
@@ -26,10 +27,17 @@ constexpr std::string_view kHeader =
     "Item 1,Price 1,Item 2,Price 2,Item 3,Price 3,Item 4,Price 4,Item 5,Price 5,"
     "Item 6,Price 6,Item 7,Price 7,Subtotal,Tax,Total,Exempt\r\n";
 
-// The way the sale was paid, from the answers the form stored.
-std::string_view Payment(std::string_view record) {
-  if (FieldOf(record, kCardFlag) == "YES") return "card";
-  if (FieldOf(record, kCashFlag) == "YES") return "cash";
+// The way the sale was paid, by PaymentOf; none for a sale that answers
+// neither.
+std::string_view PaymentText(std::string_view record) {
+  switch (PaymentOf(FieldOf(record, kCashFlag), FieldOf(record, kCardFlag))) {
+    case Payment::kCash:
+      return "cash";
+    case Payment::kCard:
+      return "card";
+    case Payment::kUnanswered:
+      break;
+  }
   return "";
 }
 
@@ -78,7 +86,7 @@ void SalesCsv::Add(int number, std::string_view record) {
     AddText(text_, FieldOf(record, field));
   }
   text_ += ',';
-  text_ += Payment(record);
+  text_ += PaymentText(record);
   AddText(text_, FieldOf(record, kCardType));
   AddText(text_, MaskedCardText(FieldOf(record, kCardNumber), kCardCharactersShown));
   for (int line = 0; line < kItemLines; ++line) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -16,8 +17,8 @@
 #include "program/sales_record.h"
 #include "records/printer_setting.h"
 #include "records/running_totals.h"
-#include "records/sale_date.h"
 #include "records/setting_files.h"
+#include "records/stored_sale.h"
 #include "records/till_identity.h"
 
 namespace tillbok {
@@ -29,20 +30,11 @@ constexpr std::string_view kMends = "; tillbok repair mends this";
 
 // An amount as the register would show it, or what keeps it from showing.
 std::string Shown(double value) {
-  if (std::isnan(value)) return "not a number";
-  if (std::isinf(value)) return "infinite";
+  if (const std::string_view none = NotAnAmount(value); !none.empty()) return std::string(none);
   return AmountText(value);
 }
 
 bool SameToTheCent(double a, double b) { return Shown(a) == Shown(b); }
-
-// A count as the register reads it (a single, rounded), or empty where the
-// register would stop with "Overflow".
-std::optional<int> Count(std::string_view field) {
-  const double value = DecodeSingle(field);
-  if (!(value > -32768.5 && value < 32767.5)) return std::nullopt;
-  return static_cast<int>(std::lround(value));
-}
 
 // Runs of sale numbers, each said once: a large file may hold thousands.
 struct SaleRun {
@@ -159,7 +151,8 @@ class ShopCheck {
   void CheckSales() {
     const std::optional<int> named = NamedSale();
     std::vector<SaleRun> blank;
-    std::vector<SaleRun> undated;
+    // By why no day is theirs: "no real day", "in year 0".
+    std::map<std::string_view, std::vector<SaleRun>> undated;
     const StoredRecord& sales = Stored(kSalesFile);
     if (sales.handle.get() < 0) return;  // absent, or said why
     try {
@@ -169,7 +162,14 @@ class ShopCheck {
               AddToRuns(blank, number);
               return;
             }
-            if (!ParseSaleDate(FieldOf(record, kSaleDate))) AddToRuns(undated, number);
+            const StoredSale sale = ReadStoredSale(record);
+            if (!sale.date.day) AddToRuns(undated[sale.date.why_none], number);
+            if (const std::string doubt =
+                    PaymentDoubt(FieldOf(record, kCashFlag), FieldOf(record, kCardFlag));
+                !doubt.empty()) {
+              Report(kSalesFile.name, "sale " + std::to_string(number) + " " + doubt +
+                                          "; alter the sale and answer CASH? again");
+            }
             if (const std::string fields = SaleFieldsWithControlCodes(record); !fields.empty()) {
               Report(kSalesFile.name, "sale " + std::to_string(number) +
                                           " holds control codes, which a receipt printer takes "
@@ -194,11 +194,13 @@ class ShopCheck {
       Report(kSalesFile.name, RunText(run, "is", "are") + " blank (never written) inside the file");
     }
     // The day report leaves them out; nothing disagrees for that.
-    for (const SaleRun& run : undated) {
-      review_.notes.push_back(std::string(kSalesFile.name) + ": " +
-                              RunText(run, "has a date that is", "have dates that are") +
-                              " no real day, so no day's report counts " +
-                              (run.first == run.last ? "it" : "them"));
+    for (const auto& [why, runs] : undated) {
+      for (const SaleRun& run : runs) {
+        review_.notes.push_back(std::string(kSalesFile.name) + ": " +
+                                RunText(run, "has a date that is", "have dates that are") + " " +
+                                std::string(why) + ", so no day's report counts " +
+                                (run.first == run.last ? "it" : "them"));
+      }
     }
   }
 
@@ -289,7 +291,7 @@ class ShopCheck {
     TotalsFix fix{kDayTotalsFile.name, stored.record, {}};
     CompareAmount(fix, kDaySalesTotal, "the sales total", "the stored sales' totals",
                   sums_.grand_total);
-    const std::optional<int> count = Count(FieldOf(fix.record, kDaySaleCount));
+    const std::optional<int> count = CountAsRead(FieldOf(fix.record, kDaySaleCount));
     if (count != sums_.last_stored) {
       const std::string last = std::to_string(sums_.last_stored);
       if (!count) {
@@ -320,7 +322,7 @@ class ShopCheck {
   std::optional<int> NamedSale() const {
     const StoredRecord& stored = Stored(kLastSavedFile);
     if (!stored.readable) return std::nullopt;
-    return Count(FieldOf(stored.record, last_saved_fields::kLastSavedSale));
+    return CountAsRead(FieldOf(stored.record, last_saved_fields::kLastSavedSale));
   }
 
   // What LASTDOLL.REC says that does not agree with the sales, one line each.

@@ -8,6 +8,7 @@
 #include "program/record_io.h"
 #include "program/sales_record.h"
 #include "records/sale_view.h"
+#include "records/stored_sale.h"
 
 namespace tillbok {
 
@@ -15,11 +16,11 @@ namespace {
 
 constexpr std::string_view kAlteration = "C";
 
-// A count stored as a single, rounded to the nearest whole number.
+// A count stored as a single, as CountAsRead reads it.
 std::int16_t DecodeCount(Console& console, std::string_view field) {
-  const double value = DecodeSingle(field);
-  if (!(value > -32768.5 && value < 32767.5)) console.FatalStop("Overflow");
-  return static_cast<std::int16_t>(std::lround(value));
+  const std::optional<int> count = CountAsRead(field);
+  if (!count) console.FatalStop("Overflow");
+  return static_cast<std::int16_t>(*count);
 }
 
 void WriteExemptTotal(Program& program) {

@@ -6,6 +6,7 @@
 #include "records/narrow_print.h"
 #include "records/printer_recovery.h"
 #include "records/sales_file.h"
+#include "records/stored_sale.h"
 
 namespace tillbok {
 
@@ -66,7 +67,7 @@ std::vector<std::string> SaleLines(const SalesRecord& sale, int number,
 }
 
 bool IsCashSale(const SalesRecord& sale) {
-  return sale.CashFlag == "YES" && sale.CardFlag != "YES";
+  return PaymentOf(sale.CashFlag, sale.CardFlag) == Payment::kCash;
 }
 
 void PrintSaleReceipt(Program& program) {

@@ -38,8 +38,8 @@ struct PrintedCardDetails {
 };
 PrintedCardDetails CardDetailsAsPrinted(const SalesRecord& sale, SaleCopy copy);
 
-// A sale paid in cash, as CASH? and CR CARD? were answered: the receipt
-// printer's drawer opens for it.
+// A sale paid in cash by PaymentOf: the receipt printer's drawer opens for
+// it.
 bool IsCashSale(const SalesRecord& sale);
 
 // Reads sale ReceiptSale from SALES.REC and prints its receipt in the

@@ -10,8 +10,8 @@
 
 #include "console/cp437.h"
 #include "owner/csv_text.h"
-#include "records/sale_date.h"
 #include "records/sale_print.h"
+#include "records/stored_sale.h"
 
 namespace tillbok {
 
@@ -94,10 +94,14 @@ SaleRow DecodeSaleRow(int number, std::string_view record, const RecordDigest& d
   row.zip = TextOf(record, kZip);
   row.phone = TextOf(record, kPhone);
   row.sale_date_text = TextOf(record, kSaleDate);
-  row.sale_date = ParseSaleDate(FieldOf(record, kSaleDate));
-  // As the day report and the export read the answers.
-  row.cash = FieldOf(record, kCashFlag) == "YES";
-  row.card = FieldOf(record, kCardFlag) == "YES";
+  // The day a day's figures count it on, so the views count by the day
+  // report's own rule.
+  row.sale_date = SaleDayOf(FieldOf(record, kSaleDate)).day;
+  // As the day report, the export and the drawer read the answers: the
+  // views count a sale that is not cash under card.
+  const Payment payment = PaymentOf(FieldOf(record, kCashFlag), FieldOf(record, kCardFlag));
+  row.cash = payment == Payment::kCash;
+  row.card = payment == Payment::kCard;
   row.card_type = TextOf(record, kCardType);
   row.card_type_folded = Utf8Text(FoldedCardType(Unpadded(FieldOf(record, kCardType))));
   row.card_number_masked = Utf8Text(CardDetailsAsPrinted(sale, SaleCopy::kReceipt).number);

@@ -52,10 +52,12 @@ struct SaleRow {
   std::string state;
   std::string zip;
   std::string phone;
-  // SaleDate as typed, and the day when it is a real one.
+  // SaleDate as typed, and its day by SaleDayOf (none for no real day or
+  // year 0).
   std::string sale_date_text;
   std::optional<std::chrono::year_month_day> sale_date;
-  // The CASH? and CR CARD? answers, each "YES" or not.
+  // The payment by PaymentOf: cash, card, or neither for a sale that
+  // answers YES to neither question.
   bool cash = false;
   bool card = false;
   std::string card_type;
