@@ -215,7 +215,7 @@ Phases MeasurePhases(PostgresServer& server, const std::string& database, const 
   const TillIdentity till = DecodeTillIdentity(ReadBytes(shop / kTillFile.name)).value();
   const FileHandle folder = OpenFolder(shop, true);
   const std::string columns(kSentColumns);
-  server.Query(database, "CREATE TABLE sales_bare (LIKE tillbok.sales INCLUDING DEFAULTS)");
+  server.Query(database, "CREATE TABLE public.sales_bare (LIKE tillbok.sales INCLUDING DEFAULTS)");
   PgConnection connection(database);
   Phases phases;
   for (int round = 0; round < rounds; ++round) {
@@ -242,7 +242,7 @@ Phases MeasurePhases(PostgresServer& server, const std::string& database, const 
       });
     };
     phases.copy.push_back(copy("tillbok.sales"));
-    phases.copy_bare.push_back(copy("sales_bare"));
+    phases.copy_bare.push_back(copy("public.sales_bare"));
   }
   return phases;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <utility>
 
 namespace tillbok {
 
@@ -90,19 +91,30 @@ std::string ConnectionStringProblem(const std::string& connection) {
   return "";
 }
 
-PgConnection::PgConnection(const std::string& connection) {
+PgConnection::PgConnection(const std::string& connection, std::chrono::milliseconds lock_wait) {
   // Later entries win, and the connection string is expanded in its place.
-  // The rows' texts and the till's name are sent in UTF-8.
-  const std::array<const char*, 8> keywords{"connect_timeout",
-                                            "keepalives_idle",
-                                            "keepalives_interval",
-                                            "keepalives_count",
-                                            "fallback_application_name",
-                                            "client_encoding",
-                                            "dbname",
-                                            nullptr};
-  const std::array<const char*, 8> values{
-      "10", "30", "10", "3", "tillbok-sync", "UTF8", connection.c_str(), nullptr};
+  // Keepalives after 20 s of silence, then every 10 s, three unanswered
+  // ending it, and sent data unacknowledged for 50 s ending it too: a
+  // server gone silent is noticed within a minute. The rows' texts and the
+  // till's name are sent in UTF-8, so the encoding comes last: the server
+  // takes it over PGCLIENTENCODING, the string's and PGOPTIONS' too.
+  const std::array<std::pair<const char*, const char*>, 9> settings{{
+      {"connect_timeout", "10"},
+      {"keepalives", "1"},
+      {"keepalives_idle", "20"},
+      {"keepalives_interval", "10"},
+      {"keepalives_count", "3"},
+      {"tcp_user_timeout", "50000"},
+      {"fallback_application_name", "tillbok-sync"},
+      {"dbname", connection.c_str()},
+      {"client_encoding", "UTF8"},
+  }};
+  std::array<const char*, settings.size() + 1> keywords{};
+  std::array<const char*, settings.size() + 1> values{};
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    keywords[i] = settings[i].first;
+    values[i] = settings[i].second;
+  }
   connection_ = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (connection_ == nullptr) throw DatabaseError("no memory for a connection");
   if (PQstatus(connection_) != CONNECTION_OK) {
@@ -112,6 +124,11 @@ PgConnection::PgConnection(const std::string& connection) {
     throw DatabaseError("cannot connect: " + message);
   }
   PQsetNoticeProcessor(connection_, IgnoreNotice, nullptr);
+  Execute(
+      "SELECT pg_catalog.set_config('search_path', '', false), "
+      "pg_catalog.set_config('lock_timeout', $1, false), "
+      "pg_catalog.set_config('statement_timeout', $2, false)",
+      {std::to_string(lock_wait.count()), std::to_string(kStatementTime.count())});
 }
 
 PgConnection::~PgConnection() {
@@ -159,9 +176,11 @@ std::optional<std::string> PgConnection::Unverified() const {
 void PgConnection::Fail(std::string_view what, const pg_result* result) {
   std::string message = result != nullptr ? PQresultErrorMessage(result) : "";
   if (message.empty()) message = PQerrorMessage(connection_);
+  const char* sqlstate = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   // A server gone is no refusal of what was sent.
   if (lost()) what = "the connection to the database was lost";
-  throw DatabaseError(std::string(what) + ": " + OneLine(message));
+  throw DatabaseError(std::string(what) + ": " + OneLine(message),
+                      sqlstate != nullptr ? sqlstate : "");
 }
 
 DatabaseRows PgConnection::Execute(const std::string& sql,
@@ -210,6 +229,20 @@ void PgConnection::CopyIn(const std::string& copy_statement, std::string_view da
   });
 }
 
+void PgConnection::AbandonCopy(const char* why) {
+  PQputCopyEnd(connection_, why);
+  while (PGresult* end = PQgetResult(connection_)) PQclear(end);
+}
+
+void PgConnection::SendingFailed() {
+  // libpq's reason, taken before ending the COPY can replace it.
+  const std::string message = OneLine(PQerrorMessage(connection_));
+  AbandonCopy("sending the sales failed");
+  throw DatabaseError(
+      (lost() ? "the connection to the database was lost: " : "sending the sales failed: ") +
+      message);
+}
+
 void PgConnection::CopyIn(const std::string& copy_statement,
                           const std::function<bool(std::string&)>& next) {
   {
@@ -222,23 +255,23 @@ void PgConnection::CopyIn(const std::string& copy_statement,
     try {
       more = next(piece);
     } catch (...) {
-      // The COPY is given up, so that the connection can roll back.
-      PQputCopyEnd(connection_, "the sync gave up");
-      while (PGresult* end = PQgetResult(connection_)) PQclear(end);
+      AbandonCopy("the sync gave up");
       throw;
     }
     if (!piece.empty() &&
         PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) != 1) {
-      Fail("sending the sales failed");
+      SendingFailed();
     }
   }
-  if (PQputCopyEnd(connection_, nullptr) != 1) Fail("sending the sales failed");
+  if (PQputCopyEnd(connection_, nullptr) != 1) SendingFailed();
   bool failed = false;
   std::string message;
+  std::string sqlstate;
   while (PGresult* end = PQgetResult(connection_)) {
     if (PQresultStatus(end) != PGRES_COMMAND_OK && !failed) {
       failed = true;
       message = OneLine(PQresultErrorMessage(end));
+      if (const char* code = PQresultErrorField(end, PG_DIAG_SQLSTATE)) sqlstate = code;
     }
     PQclear(end);
   }
@@ -246,7 +279,8 @@ void PgConnection::CopyIn(const std::string& copy_statement,
     if (message.empty()) message = OneLine(PQerrorMessage(connection_));
     throw DatabaseError((lost() ? "the connection to the database was lost: "
                                 : "the database refused the sales: ") +
-                        message);
+                            message,
+                        sqlstate);
   }
 }
 

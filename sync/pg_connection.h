@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -13,11 +15,20 @@ struct pg_result;
 
 namespace tillbok {
 
-// The database failed or refused: its own message, one line.
+// The database failed or refused: its own message, one line, and the
+// SQLSTATE it gave (empty when none, as for a connection lost).
 class DatabaseError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DatabaseError(const std::string& what, std::string sqlstate = {})
+      : std::runtime_error(what), sqlstate_(std::move(sqlstate)) {}
+  const std::string& sqlstate() const { return sqlstate_; }
+
+ private:
+  std::string sqlstate_;
 };
+
+// The SQLSTATE of a lock not granted within the connection's lock wait.
+inline constexpr std::string_view kLockNotAvailable = "55P03";
 
 // Why a connection string cannot be used, or empty when it can: one that
 // libpq cannot read, or one that holds a password, which would then stand in
@@ -33,11 +44,23 @@ using DatabaseRows = std::vector<std::vector<std::optional<std::string>>>;
 // again.
 class PgConnection {
  public:
+  // How long a statement may wait for a lock, and run in all, before the
+  // server ends it: bounds that a sync cut off by them leaves as if it had
+  // never begun.
+  static constexpr std::chrono::milliseconds kLockWait = std::chrono::minutes(1);
+  static constexpr std::chrono::milliseconds kStatementTime = std::chrono::minutes(10);
+
   // `connection` as libpq takes it (a string of key=value, a URI, or empty
   // for the PG* environment variables and the service file). The sync's own
-  // defaults (a connect timeout, keepalives, its name) come first, so the
-  // connection string can change them.
-  explicit PgConnection(const std::string& connection);
+  // defaults (a connect timeout, keepalives and a TCP timeout that notice a
+  // server gone silent within a minute, its name) come first, so the
+  // connection string can change them; the client encoding is UTF-8
+  // whatever the string, PGCLIENTENCODING or PGOPTIONS ask for. Once connected
+  // the search path is empty, so that no schema the database's users may
+  // write to can stand in for a table or function the sync names, and a
+  // statement waits at most `lock_wait` for a lock.
+  explicit PgConnection(const std::string& connection,
+                        std::chrono::milliseconds lock_wait = kLockWait);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -67,6 +90,11 @@ class PgConnection {
 
  private:
   [[noreturn]] void Fail(std::string_view what, const pg_result* result = nullptr);
+  // Ends a COPY still open with a failure, so the server rolls it back, and
+  // takes its results, so the connection can run the next statement.
+  void AbandonCopy(const char* why);
+  // A COPY's data not taken: abandoned, then thrown as DatabaseError.
+  [[noreturn]] void SendingFailed();
 
   pg_conn* connection_ = nullptr;
 };

@@ -16,7 +16,7 @@ const std::string_view kSentColumns =
     "item3_text, item3_price, item3_cents, item4_text, item4_price, item4_cents, "
     "item5_text, item5_price, item5_cents, item6_text, item6_price, item6_cents, "
     "item7_text, item7_price, item7_cents, subtotal, subtotal_cents, sales_tax, "
-    "sales_tax_cents, grand_total, grand_total_cents, tax_exempt, digest";
+    "sales_tax_cents, grand_total, grand_total_cents, tax_exempt, digest, counted";
 
 namespace {
 
@@ -104,6 +104,7 @@ void AppendSaleCopyLine(std::string& out, std::string_view till_id, const SaleRo
   AddFlag(out, row.tax_exempt);
   out += "\t\\\\x";
   out += HexText(row.digest);
+  AddFlag(out, row.counted);
   out += '\n';
 }
 

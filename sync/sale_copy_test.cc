@@ -54,6 +54,7 @@ SaleRow SampleRow() {
   row.cents[kSubTotalAmount] = 101;
   row.tax_exempt = true;
   row.digest.fill(0xAB);
+  row.counted = true;
   return row;
 }
 
@@ -87,6 +88,7 @@ TEST(SaleCopy, OneLineWithAFieldForEachColumn) {
   std::string digest = "\\\\x";
   for (int i = 0; i < 32; ++i) digest += "ab";
   EXPECT_EQ(fields[43], digest);
+  EXPECT_EQ(fields[44], "t");  // counted
 }
 
 TEST(SaleCopy, AStoredAmountComesBackExactly) {

@@ -94,14 +94,14 @@ SaleRow DecodeSaleRow(int number, std::string_view record, const RecordDigest& d
   row.zip = TextOf(record, kZip);
   row.phone = TextOf(record, kPhone);
   row.sale_date_text = TextOf(record, kSaleDate);
-  // The day a day's figures count it on, so the views count by the day
-  // report's own rule.
-  row.sale_date = SaleDayOf(FieldOf(record, kSaleDate)).day;
-  // As the day report, the export and the drawer read the answers: the
-  // views count a sale that is not cash under card.
-  const Payment payment = PaymentOf(FieldOf(record, kCashFlag), FieldOf(record, kCardFlag));
-  row.cash = payment == Payment::kCash;
-  row.card = payment == Payment::kCard;
+  // The day, the payment and whether a day's figures count the sale, by the
+  // rules the day report reads it with, so the views count as it does; a
+  // sale that is not cash under card.
+  const StoredSale stored = ReadStoredSale(record);
+  row.sale_date = stored.date.day;
+  row.cash = stored.payment == Payment::kCash;
+  row.card = stored.payment == Payment::kCard;
+  row.counted = stored.counted();
   row.card_type = TextOf(record, kCardType);
   row.card_type_folded = Utf8Text(FoldedCardType(Unpadded(FieldOf(record, kCardType))));
   row.card_number_masked = Utf8Text(CardDetailsAsPrinted(sale, SaleCopy::kReceipt).number);

@@ -74,6 +74,8 @@ struct SaleRow {
   std::array<std::optional<Cents>, kSaleAmounts> cents{};
   // SalesTax is exactly 0, as the day report counts an exempt sale.
   bool tax_exempt = false;
+  // A day's figures count the sale (StoredSale::counted).
+  bool counted = false;
   RecordDigest digest{};
 };
 

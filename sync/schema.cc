@@ -1,6 +1,7 @@
 #include "sync/schema.h"
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 namespace tillbok {
@@ -9,14 +10,13 @@ namespace {
 
 // One key for every program that changes the tables: a transaction that
 // holds it makes or changes them alone.
-constexpr std::string_view kSchemaLock = "SELECT pg_advisory_xact_lock(7355608001)";
+constexpr std::string_view kSchemaLock = "SELECT pg_catalog.pg_advisory_xact_lock(7355608001)";
 
 // Version 1: the tills, their sales, and the day's figures.
 constexpr std::string_view kVersion1 = R"sql(
 CREATE SCHEMA IF NOT EXISTS tillbok;
 
 CREATE TABLE tillbok.schema_version (version integer NOT NULL);
-INSERT INTO tillbok.schema_version VALUES (1);
 
 -- Each till's folder has its own identifier; its name is the owner's.
 CREATE TABLE tillbok.tills (
@@ -149,19 +149,53 @@ CREATE VIEW tillbok.shop_day_card_types AS
   GROUP BY day, card_type;
 )sql";
 
+// Version 2: which sales a day's figures count is the sync's to say, by
+// the day report's own rule (StoredSale::counted), in `counted`; a row sent
+// before holds NULL there, counted nowhere, until the next sync of its till
+// sends it again. The sales and the rows they replaced name their till by
+// a foreign key, in place of version 1's trigger.
+constexpr std::string_view kVersion2 = R"sql(
+DROP TRIGGER keep_tills_of_sales ON tillbok.tills;
+DROP FUNCTION tillbok.keep_tills_of_sales();
+
+ALTER TABLE tillbok.sales
+  ADD FOREIGN KEY (till_id) REFERENCES tillbok.tills,
+  ADD COLUMN counted boolean;
+ALTER TABLE tillbok.replaced_sales
+  ADD FOREIGN KEY (till_id) REFERENCES tillbok.tills,
+  ADD COLUMN counted boolean;
+
+-- Its columns as version 1's, so that what was granted on it stays.
+CREATE OR REPLACE VIEW tillbok.counted_sales AS
+  SELECT s.till_id, s.sale_number, s.customer_name, s.address, s.city, s.state, s.zip, s.phone,
+    s.sale_date, s.sale_date_text, s.cash, s.card, s.card_type, s.card_type_folded,
+    s.card_number_masked, s.item1_text, s.item1_price, s.item1_cents, s.item2_text,
+    s.item2_price, s.item2_cents, s.item3_text, s.item3_price, s.item3_cents, s.item4_text,
+    s.item4_price, s.item4_cents, s.item5_text, s.item5_price, s.item5_cents, s.item6_text,
+    s.item6_price, s.item6_cents, s.item7_text, s.item7_price, s.item7_cents, s.subtotal,
+    s.subtotal_cents, s.sales_tax, s.sales_tax_cents, s.grand_total, s.grand_total_cents,
+    s.tax_exempt, s.digest, s.first_sent, s.last_sent, s.missing_since, t.name AS till
+  FROM tillbok.sales s JOIN tillbok.tills t USING (till_id)
+  WHERE s.counted AND s.missing_since IS NULL;
+)sql";
+
 // The steps from version n - 1 to n, at n - 1.
-constexpr std::array<std::string_view, kSchemaVersion> kSteps{kVersion1};
+constexpr std::array<std::string_view, kSchemaVersion> kSteps{kVersion1, kVersion2};
 
 }  // namespace
 
-void EnsureSchema(PgConnection& database) {
+void EnsureSchema(PgConnection& database, int up_to) {
+  if (up_to < 1 || up_to > kSchemaVersion) {
+    throw std::out_of_range("EnsureSchema: no version " + std::to_string(up_to));
+  }
   database.InTransaction([&] {
     database.ExecuteScript(std::string(kSchemaLock));
     int version = 0;
     const DatabaseRows present =
-        database.Execute("SELECT to_regclass('tillbok.schema_version') IS NOT NULL");
+        database.Execute("SELECT pg_catalog.to_regclass('tillbok.schema_version') IS NOT NULL");
     if (present.at(0).at(0) == "t") {
-      const DatabaseRows rows = database.Execute("SELECT max(version) FROM tillbok.schema_version");
+      const DatabaseRows rows =
+          database.Execute("SELECT pg_catalog.max(version) FROM tillbok.schema_version");
       version = rows.at(0).at(0) ? std::stoi(*rows.at(0).at(0)) : 0;
     }
     if (version > kSchemaVersion) {
@@ -169,8 +203,11 @@ void EnsureSchema(PgConnection& database) {
                           ", newer than this program's " + std::to_string(kSchemaVersion) +
                           ": update tillbok on this till");
     }
-    for (int step = version; step < kSchemaVersion; ++step) {
+    for (int step = version; step < up_to; ++step) {
       database.ExecuteScript(std::string(kSteps[static_cast<std::size_t>(step)]));
+      database.ExecuteScript("DELETE FROM tillbok.schema_version");
+      database.Execute("INSERT INTO tillbok.schema_version VALUES ($1)",
+                       {std::to_string(step + 1)});
     }
   });
 }

@@ -32,6 +32,10 @@ using std::chrono::seconds;
 
 constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
 constexpr Duration kUnwatchedLook = seconds(2);
+// The stop signals wait for a sync to end, so a sync waits no longer than
+// this for a lock (the till's row another session holds): then it fails and
+// is tried again as after any failure, and a stop is never held longer.
+constexpr std::chrono::milliseconds kLockWait = seconds(2);
 
 volatile std::sig_atomic_t stop_signal = 0;
 void OnStop(int signal) { stop_signal = signal; }
@@ -116,7 +120,7 @@ int WatchSales(const std::string& connection, const std::filesystem::path& shop,
         if (!database || database->lost()) {
           database.reset();
           claimed.reset();
-          database = std::make_unique<PgConnection>(connection);
+          database = std::make_unique<PgConnection>(connection, kLockWait);
           // Once a run: each connection goes the same way.
           if (!warned) TellUnverified(err, *database);
           warned = true;

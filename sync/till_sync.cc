@@ -14,26 +14,19 @@ namespace tillbok {
 
 namespace {
 
-// "(a, b) = (i.a, i.b)" over the sent columns, for an UPDATE from the
-// incoming rows.
-std::string SetFromIncoming() {
+// The sent columns, each as `prefix` and its name, between commas.
+std::string SentColumnsOf(std::string_view prefix) {
   std::string names;
-  std::string values;
   const std::string_view columns = kSentColumns;
   for (std::size_t at = 0; at < columns.size();) {
     std::size_t end = columns.find(", ", at);
     if (end == std::string_view::npos) end = columns.size();
-    const std::string_view name = columns.substr(at, end - at);
-    if (!names.empty()) {
-      names += ", ";
-      values += ", ";
-    }
-    names += name;
-    values += "i.";
-    values += name;
+    if (!names.empty()) names += ", ";
+    names += prefix;
+    names += columns.substr(at, end - at);
     at = end + 2;
   }
-  return "(" + names + ") = (" + values + ")";
+  return names;
 }
 
 // Rows are sent in pieces of about this size, each made while the server
@@ -44,6 +37,9 @@ constexpr std::size_t kCopyPiece = 128 * 1024;
 struct HeldSale {
   std::string digest;
   bool missing;
+  // Not yet judged by the day report's rule: sent by a version before
+  // `counted`.
+  bool uncounted;
 };
 
 }  // namespace
@@ -72,24 +68,37 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
                      const SalesSnapshot& snapshot) {
   SyncCounts counts;
   database.InTransaction([&] {
-    // Two syncs of one till take turns from here.
-    if (database.Execute("SELECT 1 FROM tillbok.tills WHERE till_id = $1 FOR UPDATE", {till.id})
-            .empty()) {
-      throw TillClaimRefused("the database no longer lists this till");
+    // Two syncs of one till take turns from here. Not FOR UPDATE, which
+    // would also wait for any session adding a sale of the till (the
+    // foreign key shares the row's key with it).
+    DatabaseRows locked;
+    try {
+      locked = database.Execute("SELECT 1 FROM tillbok.tills WHERE till_id = $1 FOR NO KEY UPDATE",
+                                {till.id});
+    } catch (const DatabaseError& failure) {
+      if (failure.sqlstate() != kLockNotAvailable) throw;
+      throw DatabaseError(
+          "another session holds this till's row in the database (another sync of this till, "
+          "or someone at the head office), and did not let go in time",
+          failure.sqlstate());
     }
+    if (locked.empty()) throw TillClaimRefused("the database no longer lists this till");
     std::map<int, HeldSale> held;
-    for (const auto& row :
-         database.Execute("SELECT sale_number, encode(digest, 'hex'), missing_since IS NOT NULL "
-                          "FROM tillbok.sales WHERE till_id = $1",
-                          {till.id})) {
-      held.emplace(std::stoi(row.at(0).value()), HeldSale{row.at(1).value(), row.at(2) == "t"});
+    for (const auto& row : database.Execute(
+             "SELECT sale_number, pg_catalog.encode(digest, 'hex'), missing_since IS NOT NULL, "
+             "counted IS NULL FROM tillbok.sales WHERE till_id = $1",
+             {till.id})) {
+      held.emplace(std::stoi(row.at(0).value()),
+                   HeldSale{row.at(1).value(), row.at(2) == "t", row.at(3) == "t"});
     }
 
     // Which sales to send, by their digests alone; each is decoded only as
     // it is sent.
     RecordDigester digester(till.key);
     std::vector<int> added;
+    // The changed sales, and after them those sent again only for `counted`.
     std::vector<int> changed;
+    std::vector<int> uncounted;
     std::vector<RecordDigest> digests(static_cast<std::size_t>(snapshot.records()) + 1);
     std::vector<bool> in_folder(kHighestSale + 1, false);
     for (int number = 1; number <= snapshot.records(); ++number) {
@@ -103,11 +112,13 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       } else if (found->second.digest != HexText(digest) || found->second.missing) {
         changed.push_back(number);
       } else {
+        if (found->second.uncounted) uncounted.push_back(number);
         ++counts.unchanged;
       }
     }
     counts.added = static_cast<int>(added.size());
     counts.changed = static_cast<int>(changed.size());
+    changed.insert(changed.end(), uncounted.begin(), uncounted.end());
     std::string gone;
     for (const auto& [number, sale] : held) {
       if (sale.missing || in_folder[static_cast<std::size_t>(number)]) continue;
@@ -133,25 +144,32 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       database.CopyIn("COPY tillbok.sales (" + columns + ") FROM STDIN", rows_of(added));
     }
     if (!changed.empty()) {
-      database.ExecuteScript("CREATE TEMPORARY TABLE tillbok_incoming ON COMMIT DROP AS SELECT " +
-                             columns + " FROM tillbok.sales WITH NO DATA");
-      database.CopyIn("COPY tillbok_incoming (" + columns + ") FROM STDIN", rows_of(changed));
+      database.ExecuteScript(
+          "CREATE TEMPORARY TABLE pg_temp.tillbok_incoming ON COMMIT DROP AS SELECT " + columns +
+          " FROM tillbok.sales WITH NO DATA");
+      database.CopyIn("COPY pg_temp.tillbok_incoming (" + columns + ") FROM STDIN",
+                      rows_of(changed));
       // What the rows held is kept before they change.
       database.ExecuteScript(
-          "INSERT INTO tillbok.replaced_sales SELECT s.*, now() FROM tillbok.sales s "
-          "JOIN tillbok_incoming i ON s.till_id = i.till_id AND s.sale_number = i.sale_number "
-          "WHERE s.digest <> i.digest");
-      database.ExecuteScript("UPDATE tillbok.sales s SET " + SetFromIncoming() +
-                             ", last_sent = now(), missing_since = NULL FROM tillbok_incoming i "
+          "INSERT INTO tillbok.replaced_sales (" + columns +
+          ", first_sent, last_sent, missing_since, replaced_at) SELECT " + SentColumnsOf("s.") +
+          ", s.first_sent, s.last_sent, s.missing_since, pg_catalog.now() FROM tillbok.sales s "
+          "JOIN pg_temp.tillbok_incoming i "
+          "ON s.till_id = i.till_id AND s.sale_number = i.sale_number WHERE s.digest <> i.digest");
+      database.ExecuteScript("UPDATE tillbok.sales s SET (" + columns + ") = (" +
+                             SentColumnsOf("i.") +
+                             "), last_sent = pg_catalog.now(), missing_since = NULL "
+                             "FROM pg_temp.tillbok_incoming i "
                              "WHERE s.till_id = i.till_id AND s.sale_number = i.sale_number");
     }
     if (!gone.empty()) {
       database.Execute(
-          "UPDATE tillbok.sales SET missing_since = now() "
+          "UPDATE tillbok.sales SET missing_since = pg_catalog.now() "
           "WHERE till_id = $1 AND sale_number = ANY ($2::integer[])",
           {till.id, gone + "}"});
     }
-    database.Execute("UPDATE tillbok.tills SET last_sync = now() WHERE till_id = $1", {till.id});
+    database.Execute("UPDATE tillbok.tills SET last_sync = pg_catalog.now() WHERE till_id = $1",
+                     {till.id});
   });
   return counts;
 }

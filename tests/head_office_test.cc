@@ -1,6 +1,7 @@
 // The head office's sync against a real PostgreSQL server that each test
 // starts for itself.
 #include <signal.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -25,9 +27,13 @@
 #include "records/hex_text.h"
 #include "records/sale_date.h"
 #include "records/till_identity.h"
+#include "sync/folder_identity.h"
 #include "sync/pg_connection.h"
+#include "sync/sale_copy.h"
 #include "sync/sale_row.h"
+#include "sync/schema.h"
 #include "sync/sync_command.h"
+#include "sync/till_sync.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/postgres_server.h"
 #include "tests/program_fixture.h"
@@ -73,6 +79,8 @@ class HeadOffice : public ::testing::Test {
     }
     return rows;
   }
+
+  void ExpectViewsShowTheDayReport(const fs::path& shop, const std::string& till, int tills);
 
   PostgresServer server_;
   std::string database_;
@@ -287,74 +295,100 @@ TEST_F(HeadOffice, TwoSyncsOfOneTillTakeTurns) {
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "2000");
 }
 
+// Cents as the views give them: "-0.25", "1234.56".
+std::string ViewAmount(Cents cents) {
+  const std::string digits = std::to_string(std::llabs(cents) + 1000).substr(1);
+  std::string whole = std::to_string(std::llabs(cents) / 100);
+  return (cents < 0 ? "-" : "") + whole + "." + digits.substr(digits.size() - 2);
+}
+
+// The views of till `till` against the day report of its folder `shop`,
+// day by day over every day the folder can hold, and the shop's views as
+// `tills` tills of the same sales make them.
+void HeadOffice::ExpectViewsShowTheDayReport(const fs::path& shop, const std::string& till,
+                                             int tills) {
+  const FileHandle folder = OpenFolder(shop, true);
+  const DayReport report = ReadDayReport(folder.get(), year(0) / 1 / 1, year(9999) / 12 / 31);
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.till_day_figures WHERE till = '" + till + "'"),
+            std::to_string(report.days.size()));
+  for (const auto& [day, figures] : report.days) {
+    const std::string date = IsoDateText(year_month_day(day));
+    SCOPED_TRACE(date);
+    const std::vector<std::optional<std::string>> want{
+        std::to_string(figures.sales),     std::to_string(figures.first_sale),
+        std::to_string(figures.last_sale), ViewAmount(figures.taxable),
+        ViewAmount(figures.exempt),        ViewAmount(figures.tax),
+        ViewAmount(figures.total),         ViewAmount(figures.cash),
+        ViewAmount(figures.card)};
+    const Rows figures_row = Query(
+        "SELECT sales, first_sale, last_sale, taxable, exempt, tax, total, cash, card "
+        "FROM tillbok.till_day_figures WHERE till = '" +
+        till + "' AND day = '" + date + "'");
+    ASSERT_EQ(figures_row.size(), 1u);
+    EXPECT_EQ(figures_row[0], want);
+    const Rows shop_row =
+        Query("SELECT sales, tills, total, cash, card FROM tillbok.shop_day_figures WHERE day = '" +
+              date + "'");
+    ASSERT_EQ(shop_row.size(), 1u);
+    EXPECT_EQ(shop_row[0], (std::vector<std::optional<std::string>>{
+                               std::to_string(tills * figures.sales), std::to_string(tills),
+                               ViewAmount(tills * figures.total), ViewAmount(tills * figures.cash),
+                               ViewAmount(tills * figures.card)}));
+    const auto card_types = [&](const std::string& sql) {
+      std::map<std::string, std::string> types;
+      for (const auto& row : Query(sql + " day = '" + date + "'")) {
+        types[row.at(0).value()] = row.at(1).value();
+      }
+      return types;
+    };
+    std::map<std::string, std::string> want_types;
+    for (const auto& [type, cents] : figures.card_types) want_types[type] = ViewAmount(cents);
+    EXPECT_EQ(card_types("SELECT card_type, total FROM tillbok.till_day_card_types WHERE till = '" +
+                         till + "' AND"),
+              want_types);
+    for (const auto& [type, cents] : figures.card_types) {
+      want_types[type] = ViewAmount(tills * cents);
+    }
+    EXPECT_EQ(card_types("SELECT card_type, total FROM tillbok.shop_day_card_types WHERE"),
+              want_types);
+  }
+}
+
+// The day's shop with a sale of each kind the day report must judge: one
+// answered neither cash nor card (counted as card, as what is not cash),
+// one of year 0 and one of no real day (in no day's figures) and one of
+// amounts that are no number.
+void WriteJudgedShop(const fs::path& shop) {
+  WriteDayShop(shop);
+  SalesRecord neither = DayShopSale(8);
+  neither.CardFlag = "NO ";
+  StoreSale(shop, 9, neither);
+  SalesRecord year_zero = DayShopSale(1);
+  year_zero.SaleDate = "03-02-0000";
+  StoreSale(shop, 10, year_zero);
+  SalesRecord no_day = DayShopSale(2);
+  no_day.SaleDate = "02-30-2026";
+  StoreSale(shop, 11, no_day);
+  SalesRecord no_number = DayShopSale(3);
+  no_number.SubTotal = std::numeric_limits<double>::quiet_NaN();
+  StoreSale(shop, 12, no_number);
+}
+
 TEST_F(HeadOffice, TheDayViewsAddUpAsTheDayReportDoes) {
   const std::string connection = server_.ConnectionString("head_office");
   const fs::path second = folders_.path() / "second";
   fs::create_directory(second);
-  // A sale answered neither cash nor card: the day report counts it as
-  // card, as what is not cash.
-  SalesRecord neither = DayShopSale(8);
-  neither.CardFlag = "NO ";
-  for (const fs::path& till : {shop_, second}) {
-    WriteDayShop(till);
-    StoreSale(till, 9, neither);
-  }
+  for (const fs::path& till : {shop_, second}) WriteJudgedShop(till);
   ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
   ASSERT_EQ(Sync({connection, "--till", "Back"}, second).status, 0);
-
-  const FileHandle folder = OpenFolder(shop_, true);
-  const DayReport report = ReadDayReport(folder.get(), year(2026) / 3 / 1, year(2026) / 3 / 31);
-  ASSERT_EQ(report.days.size(), 4u);
-  const auto text = [](Cents cents) {
-    const std::string digits = std::to_string(std::llabs(cents) + 1000).substr(1);
-    std::string whole = std::to_string(std::llabs(cents) / 100);
-    return (cents < 0 ? "-" : "") + whole + "." + digits.substr(digits.size() - 2);
-  };
-  for (const auto& [day, figures] : report.days) {
-    const std::string date = IsoDateText(year_month_day(day));
-    SCOPED_TRACE(date);
-    const std::vector<std::optional<std::string>> want{std::to_string(figures.sales),
-                                                       std::to_string(figures.first_sale),
-                                                       std::to_string(figures.last_sale),
-                                                       text(figures.taxable),
-                                                       text(figures.exempt),
-                                                       text(figures.tax),
-                                                       text(figures.total),
-                                                       text(figures.cash),
-                                                       text(figures.card)};
-    const Rows till = Query(
-        "SELECT sales, first_sale, last_sale, taxable, exempt, tax, total, cash, card "
-        "FROM tillbok.till_day_figures WHERE till = 'Front' AND day = '" +
-        date + "'");
-    ASSERT_EQ(till.size(), 1u);
-    EXPECT_EQ(till[0], want);
-    // The shop: both tills, each with the same sales.
-    const Rows shop =
-        Query("SELECT sales, tills, total, cash, card FROM tillbok.shop_day_figures WHERE day = '" +
-              date + "'");
-    ASSERT_EQ(shop.size(), 1u);
-    EXPECT_EQ(shop[0], (std::vector<std::optional<std::string>>{
-                           std::to_string(2 * figures.sales), "2", text(2 * figures.total),
-                           text(2 * figures.cash), text(2 * figures.card)}));
-    std::map<std::string, std::string> card_types;
-    for (const auto& row :
-         Query("SELECT card_type, total FROM tillbok.till_day_card_types WHERE till = 'Front' "
-               "AND day = '" +
-               date + "'")) {
-      card_types[row.at(0).value()] = row.at(1).value();
-    }
-    std::map<std::string, std::string> want_types;
-    for (const auto& [type, cents] : figures.card_types) want_types[type] = text(cents);
-    EXPECT_EQ(card_types, want_types);
-    std::map<std::string, std::string> shop_types;
-    for (const auto& row : Query("SELECT card_type, total FROM tillbok.shop_day_card_types "
-                                 "WHERE day = '" +
-                                 date + "'")) {
-      shop_types[row.at(0).value()] = row.at(1).value();
-    }
-    for (const auto& [type, cents] : figures.card_types) want_types[type] = text(2 * cents);
-    EXPECT_EQ(shop_types, want_types);
+  {
+    const FileHandle folder = OpenFolder(shop_, true);
+    const DayReport report = ReadDayReport(folder.get(), year(0) / 1 / 1, year(9999) / 12 / 31);
+    ASSERT_EQ(report.days.size(), 4u);
+    ASSERT_EQ(LeftOutCount(report), 3);
   }
+  ExpectViewsShowTheDayReport(shop_, "Front", 2);
+  ExpectViewsShowTheDayReport(second, "Back", 2);
 }
 
 TEST_F(HeadOffice, ATillNameIsOneFoldersOnly) {
@@ -466,7 +500,7 @@ TEST_F(HeadOffice, ASyncKilledAnywhereLeavesAllOrNothingAndTheNextCompletesIt) {
            " altered, " + Count("SELECT count(*) FROM tillbok.replaced_sales") + " replaced";
   };
   // A sale's row that another session can hold, uncommitted, in its place.
-  Query("CREATE TABLE held_sale AS SELECT * FROM tillbok.sales WHERE sale_number = 5000");
+  Query("CREATE TABLE public.held_sale AS SELECT * FROM tillbok.sales WHERE sale_number = 5000");
 
   // Kills where the test holds the sync: another session holds what it
   // waits for there, and lets go only once it is killed.
@@ -480,7 +514,7 @@ TEST_F(HeadOffice, ASyncKilledAnywhereLeavesAllOrNothingAndTheNextCompletesIt) {
       {"waiting for its till", false, "SELECT 1 FROM tillbok.tills WHERE till_id = TILL FOR UPDATE",
        "SELECT 1 FROM tillbok.tills"},
       {"half way through sending new sales", false,
-       "INSERT INTO tillbok.sales SELECT * FROM held_sale", "COPY tillbok.sales"},
+       "INSERT INTO tillbok.sales SELECT * FROM public.held_sale", "COPY tillbok.sales"},
       {"half way through changing altered sales", true,
        "SELECT 1 FROM tillbok.sales WHERE till_id = TILL AND sale_number = 5000 FOR UPDATE",
        "UPDATE tillbok.sales s SET"},
@@ -746,11 +780,129 @@ TEST_F(HeadOffice, ATillsRoleMayAddAndChangeSalesOnly) {
   }
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "16");
   // Not even the database's owner takes a till of the sales away.
-  for (const char* forbidden : {"DELETE FROM tillbok.tills WHERE name = 'Back'",
-                                "UPDATE tillbok.tills SET till_id = repeat('0', 32)"}) {
+  // Nor puts a sale, or a row it replaced, under a till there is not.
+  const std::string back = "(SELECT till_id FROM tillbok.tills WHERE name = 'Back')";
+  for (const std::string& forbidden :
+       {std::string("DELETE FROM tillbok.tills WHERE name = 'Back'"),
+        std::string("UPDATE tillbok.tills SET till_id = repeat('0', 32)"),
+        "UPDATE tillbok.sales SET till_id = repeat('0', 32) WHERE till_id = " + back,
+        "UPDATE tillbok.replaced_sales SET till_id = repeat('0', 32) WHERE till_id = " + back}) {
     EXPECT_THROW(Query(forbidden), std::runtime_error) << forbidden;
   }
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.tills"), "2");
+}
+
+// Tables of version 1 with the sales it sent moved to version 2: no row
+// lost, and the till's next sync fills `counted` as the day report judges
+// each sale, so that the views count as `tillbok day` does.
+TEST_F(HeadOffice, VersionOneTablesMoveToVersionTwoWithEveryRow) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteJudgedShop(shop_);
+  {
+    PgConnection database(connection);
+    EnsureSchema(database, 1);
+    const FileHandle folder = OpenFolder(shop_, true);
+    const TillIdentity till = MakeFolderIdentity(shop_, folder.get(), "Front").till;
+    ClaimTill(database, till);
+    // The rows as version 1 sent them, without `counted`.
+    const std::string_view columns = kSentColumns.substr(0, kSentColumns.rfind(", counted"));
+    const std::string sales = ReadBytes(shop_ / kSalesFile.name);
+    std::string lines;
+    for (std::size_t at = 0; at < sales.size(); at += kSalesRecordLength) {
+      const std::string_view record = std::string_view(sales).substr(at, kSalesRecordLength);
+      std::string line;
+      AppendSaleCopyLine(line, till.id,
+                         DecodeSaleRow(static_cast<int>(at / kSalesRecordLength) + 1, record,
+                                       DigestOf(till.key, record)));
+      lines += line.substr(0, line.rfind('\t')) + '\n';
+    }
+    database.CopyIn("COPY tillbok.sales (" + std::string(columns) + ") FROM STDIN", lines);
+    database.ExecuteScript(
+        "INSERT INTO tillbok.replaced_sales SELECT *, pg_catalog.now() FROM tillbok.sales "
+        "WHERE sale_number = 1");
+  }
+
+  const CommandResult moved = Sync({connection}, shop_);
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out,
+            "tillbok sync: till \"Front\": 0 new, 0 changed, 12 unchanged, 0 marked missing\n");
+  EXPECT_EQ(Count("SELECT version FROM tillbok.schema_version"), "2");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales WHERE counted IS NOT NULL"), "12");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.replaced_sales"), "1");
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_constraint WHERE contype = 'f' AND conrelid IN "
+                  "('tillbok.sales'::regclass, 'tillbok.replaced_sales'::regclass)"),
+            "2");
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_trigger WHERE tgname = 'keep_tills_of_sales'"), "0");
+  ExpectViewsShowTheDayReport(shop_, "Front", 1);
+}
+
+// Tables of a version this program does not know are not written to.
+TEST_F(HeadOffice, TablesOfANewerVersionAreRefused) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteDayShop(shop_);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  StoreSale(shop_, 9, StoredSale("Unsent", 5));
+  Query("UPDATE tillbok.schema_version SET version = version + 1");
+  const CommandResult refused = Sync({connection}, shop_);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("the database's tables are of version " +
+                             std::to_string(kSchemaVersion + 1) + ", newer than this program's"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "8");
+  EXPECT_EQ(Count("SELECT version FROM tillbok.schema_version"),
+            std::to_string(kSchemaVersion + 1));
+}
+
+// A function on the search path the database gives its users (which any
+// of them may have been let write to) never stands in for PostgreSQL's
+// own in what the sync runs.
+TEST_F(HeadOffice, NoFunctionOnTheSearchPathStandsInForPostgresOwn) {
+  const std::string connection = server_.ConnectionString("head_office");
+  Query(
+      "CREATE SCHEMA shadow; "
+      "CREATE FUNCTION shadow.encode(bytea, text) RETURNS text LANGUAGE sql "
+      "AS $$SELECT 'shadowed'$$; "
+      "CREATE FUNCTION shadow.now() RETURNS timestamptz LANGUAGE sql "
+      "AS $$SELECT timestamptz '2000-01-01'$$; "
+      "ALTER DATABASE head_office SET search_path = shadow, pg_catalog");
+  WriteDayShop(shop_);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  const CommandResult again = Sync({connection}, shop_);
+  EXPECT_EQ(again.out,
+            "tillbok sync: till \"Front\": 0 new, 0 changed, 8 unchanged, 0 marked missing\n");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.tills WHERE last_sync > '2001-01-01'"), "1");
+}
+
+// The watch's stop signals wait for a sync to end; one waiting for the
+// till's row, which another session holds, gives up soon enough that a
+// watch asked to stop ends within 5 s, with status 0 and nothing sent.
+TEST_F(HeadOffice, AWatchAskedToStopEndsSoonWhileItsTillIsHeld) {
+  const std::string connection = server_.ConnectionString("head_office");
+  WriteDayShop(shop_);
+  ASSERT_EQ(Sync({connection, "--till", "Front"}, shop_).status, 0);
+  StoreSale(shop_, 9, StoredSale("Unsent", 5));
+  PgConnection holder(connection);
+  holder.ExecuteScript("BEGIN; SELECT 1 FROM tillbok.tills WHERE name = 'Front' FOR UPDATE");
+  SyncProcess watch(TILLBOK_SYNC_BINARY, {connection, "--watch"}, shop_);
+  ASSERT_TRUE(Eventually([&] {
+    return Count(
+               "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+               "'tillbok-sync' AND wait_event_type = 'Lock'") == "1";
+  }));
+  const auto asked = steady_clock::now();
+  watch.Signal(SIGTERM);
+  std::optional<int> status;
+  while (!(status = watch.Ended()) && steady_clock::now() - asked < seconds(5)) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  holder.ExecuteScript("ROLLBACK");
+  ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(watch.out().ends_with("tillbok sync: stopped\n")) << watch.out();
+  EXPECT_NE(watch.err().find("another session holds this till's row"), std::string::npos)
+      << watch.err();
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales"), "8");
 }
 
 // `tillbok sync` runs the sync program with its arguments, and ends as it
@@ -836,6 +988,75 @@ TEST(SyncArguments, OutsideAShopNothingIsMade) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "tillbok sync: there is no SALES.REC here (is this the shop folder?)\n");
   EXPECT_TRUE(fs::is_empty(empty.path()));
+}
+
+// A variable of the environment, set while the object lives.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    if (value != nullptr) ::setenv(name, value, 1);
+  }
+  ~EnvironmentVariable() { ::unsetenv(name_); }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// A database in LATIN1 takes the sync's texts as the UTF-8 they are, however
+// the connection string or the environment ask for another encoding: the
+// letters it can hold stored as typed, any other refused, naming it, and
+// never stored as other letters.
+TEST(SyncEncoding, ALatin1DatabaseHoldsTheLettersAsTypedOrRefusesThem) {
+  PostgresServer server;
+  server.Query(server.ConnectionString(),
+               "CREATE DATABASE latin1 TEMPLATE template0 ENCODING 'LATIN1' "
+               "LC_COLLATE 'C' LC_CTYPE 'C'");
+  const std::string connection = server.ConnectionString("latin1");
+  const TempDir folders;
+  static const struct {
+    const char* asked;     // added to the connection string
+    const char* variable;  // set in the environment, to `value`
+    const char* value;
+  } kWays[] = {
+      {"", nullptr, nullptr},
+      {" client_encoding=LATIN1", nullptr, nullptr},
+      {" client_encoding=WIN1252", nullptr, nullptr},
+      {"", "PGCLIENTENCODING", "LATIN1"},
+      {"", "PGCLIENTENCODING", "WIN1252"},
+      {" options='-c client_encoding=LATIN1'", nullptr, nullptr},
+      {"", "PGOPTIONS", "-c client_encoding=WIN1252"},
+  };
+  int till = 0;
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(std::string(way.asked) + (way.variable ? way.variable : "") + " " +
+                 (way.value ? way.value : ""));
+    const std::string name = "Till " + std::to_string(++till);
+    const fs::path shop = folders.path() / name;
+    fs::create_directory(shop);
+    // The variable for the sync alone: the test's own queries need none.
+    const auto sync = [&](const std::vector<std::string>& words) {
+      const EnvironmentVariable variable(way.variable ? way.variable : "TILLBOK_UNSET", way.value);
+      return Sync(words, shop);
+    };
+    // "CAFé ÄÖ" in code page 437, and a sale with a Greek letter.
+    WriteBytes(shop / kSalesFile.name,
+               EncodeSale(StoredSale("CAF\x82 \x8E\x99", 5)) + EncodeSale(StoredSale("\xE4", 5)));
+    CommandResult result = sync({connection + way.asked, "--till", name});
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.err.find("has no equivalent in encoding \"LATIN1\""), std::string::npos)
+        << result.err;
+    EXPECT_EQ(server.Query(connection, "SELECT count(*) FROM tillbok.sales")[0][0], "0");
+    WriteBytes(shop / kSalesFile.name, EncodeSale(StoredSale("CAF\x82 \x8E\x99", 5)));
+    result = sync({connection + way.asked});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(server.Query(connection,
+                           "SELECT pg_catalog.encode(pg_catalog.convert_to(customer_name, 'UTF8'), "
+                           "'hex') FROM tillbok.sales")[0][0],
+              "434146c3a920c384c396");
+    server.Query(connection, "DELETE FROM tillbok.sales");
+  }
 }
 
 }  // namespace

@@ -62,6 +62,15 @@ int SyncProcess::Wait() {
   return *status_;
 }
 
+std::optional<int> SyncProcess::Ended() {
+  if (!status_) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return status_;
+}
+
 std::string SyncProcess::out() const { return ReadBytes(out_); }
 std::string SyncProcess::err() const { return ReadBytes(err_); }
 

@@ -28,6 +28,8 @@ class SyncProcess {
   void Signal(int signal);
   // The exit status, or 128 + the signal that ended it.
   int Wait();
+  // The same once it has ended; nothing while it runs.
+  std::optional<int> Ended();
   std::string out() const;
   std::string err() const;
 
