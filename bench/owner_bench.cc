@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "bench/file_reference.h"
-#include "owner/file_access.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
 #include "program/sales_record.h"
+#include "store/file_access.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"

@@ -46,11 +46,11 @@
 #include <vector>
 
 #include "console/scripted_device.h"
-#include "owner/file_access.h"
 #include "program/program.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/till_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/sale_copy.h"
 #include "sync/sale_row.h"

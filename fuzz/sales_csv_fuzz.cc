@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "owner/csv_text.h"
 #include "owner/sales_csv.h"
 #include "program/sales_record.h"
 #include "records/sale_date.h"
 #include "records/sale_print.h"
+#include "store/csv_text.h"
 #include "tests/owner_csv_reader.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "owner/file_access.h"
-#include "owner/file_copy.h"
-#include "owner/restore_marker.h"
-#include "owner/shop_files.h"
-#include "owner/shop_lock.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/file_copy.h"
+#include "store/restore_marker.h"
+#include "store/shop_files.h"
+#include "store/shop_lock.h"
+#include "store/till_identity.h"
 
 namespace tillbok {
 namespace {

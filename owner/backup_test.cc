@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "owner/file_access.h"
-#include "owner/shop_lock.h"
 #include "platform/folder_lock.h"
-#include "records/printer_setting.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/printer_setting.h"
+#include "store/shop_lock.h"
+#include "store/till_identity.h"
 #include "tests/child_process.h"
 #include "tests/flush_watch.h"
 #include "tests/owner_shop_fixture.h"

@@ -4,8 +4,8 @@
 #include <bitset>
 #include <utility>
 
-#include "owner/sales_scan.h"
 #include "program/sales_record.h"
+#include "store/sales_scan.h"
 
 namespace tillbok {
 

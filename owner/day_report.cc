@@ -7,13 +7,13 @@
 
 #include "console/cp437.h"
 #include "owner/amount_text.h"
-#include "owner/file_access.h"
-#include "owner/sales_scan.h"
 #include "program/sales_record.h"
 #include "records/escpos.h"
 #include "records/narrow_print.h"
 #include "records/running_totals.h"
 #include "records/sale_date.h"
+#include "store/file_access.h"
+#include "store/sales_scan.h"
 
 namespace tillbok {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/printer_port.h"
-#include "records/printer_setting.h"
 #include "records/stored_sale.h"
+#include "store/printer_setting.h"
 
 namespace tillbok {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "console/picture.h"
-#include "owner/file_access.h"
 #include "program/sales_record.h"
 #include "records/escpos.h"
 #include "records/sale_date.h"
 #include "records/sale_print.h"
+#include "store/file_access.h"
 #include "tests/child_process.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"

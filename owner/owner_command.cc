@@ -17,19 +17,19 @@
 #include "owner/backup.h"
 #include "owner/day_report.h"
 #include "owner/day_words.h"
-#include "owner/file_access.h"
 #include "owner/printer_word.h"
-#include "owner/replacing_file.h"
-#include "owner/restore_marker.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
-#include "owner/shop_files.h"
 #include "owner/shop_repair.h"
 #include "owner/sync_word.h"
 #include "owner/wrapped_line.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
 #include "records/sale_date.h"
+#include "store/file_access.h"
+#include "store/replacing_file.h"
+#include "store/restore_marker.h"
+#include "store/shop_files.h"
 
 namespace tillbok {
 namespace {

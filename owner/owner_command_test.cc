@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "owner/restore_marker.h"
-#include "owner/shop_files.h"
-#include "records/printer_setting.h"
+#include "store/printer_setting.h"
+#include "store/restore_marker.h"
+#include "store/shop_files.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"

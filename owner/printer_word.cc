@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "owner/file_access.h"
-#include "owner/replacing_file.h"
+#include "store/file_access.h"
+#include "store/replacing_file.h"
 
 namespace tillbok {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/printer_setting.h"
+#include "store/printer_setting.h"
 
 namespace tillbok {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "owner/backup.h"
-#include "owner/file_access.h"
-#include "owner/restore_marker.h"
-#include "owner/shop_files.h"
 #include "platform/folder_lock.h"
-#include "records/printer_setting.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/printer_setting.h"
+#include "store/restore_marker.h"
+#include "store/shop_files.h"
+#include "store/till_identity.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"
 

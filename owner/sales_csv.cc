@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "owner/amount_text.h"
-#include "owner/csv_text.h"
-#include "owner/file_access.h"
 #include "program/sales_record.h"
 #include "records/sale_date.h"
 #include "records/sale_print.h"
 #include "records/stored_sale.h"
+#include "store/csv_text.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "owner/sales_scan.h"
+#include "store/sales_scan.h"
 
 namespace tillbok {
 

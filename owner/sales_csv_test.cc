@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "owner/file_access.h"
 #include "program/sales_record.h"
 #include "records/sale_date.h"
+#include "store/file_access.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"

@@ -10,16 +10,17 @@
 
 #include "owner/amount_text.h"
 #include "owner/control_codes.h"
-#include "owner/file_access.h"
-#include "owner/sales_scan.h"
-#include "owner/shop_files.h"
 #include "owner/shop_leftovers.h"
 #include "program/sales_record.h"
-#include "records/printer_setting.h"
 #include "records/running_totals.h"
+#include "records/sale_date.h"
 #include "records/setting_files.h"
 #include "records/stored_sale.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/printer_setting.h"
+#include "store/sales_scan.h"
+#include "store/shop_files.h"
+#include "store/till_identity.h"
 
 namespace tillbok {
 namespace {

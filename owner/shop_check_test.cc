@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "owner/replacing_file.h"
 #include "program/sales_record.h"
-#include "records/till_identity.h"
+#include "store/replacing_file.h"
+#include "store/till_identity.h"
 #include "tests/child_process.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"

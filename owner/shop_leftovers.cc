@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "owner/file_access.h"
-#include "owner/shop_files.h"
+#include "store/file_access.h"
+#include "store/shop_files.h"
 
 namespace tillbok {
 

@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "owner/file_access.h"
-#include "owner/file_copy.h"
-#include "owner/replacing_file.h"
-#include "owner/restore_marker.h"
 #include "owner/shop_check.h"
-#include "owner/shop_lock.h"
+#include "store/file_access.h"
+#include "store/file_copy.h"
+#include "store/replacing_file.h"
+#include "store/restore_marker.h"
+#include "store/shop_lock.h"
 
 namespace tillbok {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "owner/file_access.h"
-#include "owner/restore_marker.h"
-#include "owner/shop_lock.h"
 #include "platform/folder_lock.h"
 #include "program/sales_record.h"
+#include "store/file_access.h"
+#include "store/restore_marker.h"
+#include "store/shop_lock.h"
 #include "tests/flush_watch.h"
 #include "tests/owner_shop_fixture.h"
 #include "tests/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "records/printer_setting.h"
+#include "store/printer_setting.h"
 
 namespace tillbok {
 

@@ -6,23 +6,9 @@
 
 #include "program/program.h"
 #include "program/record_file.h"
+#include "store/setting_files.h"
 
 namespace tillbok {
-
-// TAX.REC: one 16-byte field, the rate's 8 IEEE-754 bytes and 8 blanks.
-inline constexpr int kTaxLength = 16;
-inline constexpr Field kTaxRateField{0, 16};
-inline constexpr std::array<Field, 1> kTaxFields{kTaxRateField};
-static_assert(FieldsFillRecord(kTaxFields, kTaxLength));
-inline constexpr RecordFormat kTaxFile{"TAX.REC", kTaxLength, kTaxFields};
-
-// CONAME.REC: one 74-byte text field, the name blank-padded.
-inline constexpr int kCompanyNameLength = 74;
-inline constexpr Field kCompanyNameField{0, 74};
-inline constexpr std::array<Field, 1> kCompanyNameFields{kCompanyNameField};
-static_assert(FieldsFillRecord(kCompanyNameFields, kCompanyNameLength));
-inline constexpr RecordFormat kCompanyNameFile{"CONAME.REC", kCompanyNameLength,
-                                               kCompanyNameFields};
 
 // Each opens its file (closing any other) and closes it again. A file
 // without record 1 reads as zero bytes: rate 0, a name of 74 NUL characters.

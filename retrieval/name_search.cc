@@ -6,10 +6,10 @@
 #include "program/record_io.h"
 #include "program/sales_record.h"
 #include "records/sales_file.h"
-#include "records/search_name_file.h"
 #include "retrieval/record_print.h"
 #include "retrieval/record_screen.h"
 #include "retrieval/scan.h"
+#include "store/search_name_file.h"
 
 namespace tillbok {
 

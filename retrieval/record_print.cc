@@ -7,8 +7,8 @@
 #include "records/escpos.h"
 #include "records/narrow_print.h"
 #include "records/printer_recovery.h"
-#include "records/printer_setting.h"
 #include "records/sale_print.h"
+#include "store/printer_setting.h"
 
 namespace tillbok {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "owner/owner_command.h"
-#include "owner/restore_marker.h"
 #include "platform/folder_lock.h"
 #include "platform/terminal_device.h"
 #include "shell/run_program.h"
+#include "store/restore_marker.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "owner/file_access.h"
-#include "owner/replacing_file.h"
+#include "store/file_access.h"
+#include "store/replacing_file.h"
 
 namespace tillbok {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "records/till_identity.h"
+#include "store/till_identity.h"
 
 namespace tillbok {
 

@@ -1,7 +1,7 @@
 #include "sync/restore_check.h"
 
-#include "owner/restore_marker.h"
 #include "platform/folder_lock.h"
+#include "store/restore_marker.h"
 
 namespace tillbok {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "records/hex_text.h"
 #include "records/sale_date.h"
+#include "store/hex_text.h"
 
 namespace tillbok {
 

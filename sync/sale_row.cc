@@ -9,9 +9,10 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
-#include "owner/csv_text.h"
+#include "records/sale_date.h"
 #include "records/sale_print.h"
 #include "records/stored_sale.h"
+#include "store/csv_text.h"
 
 namespace tillbok {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "owner/day_report.h"
-#include "owner/sales_scan.h"
 #include "program/sales_record.h"
+#include "store/sales_scan.h"
 
 // OpenSSL's, from <openssl/types.h>.
 struct evp_mac_st;

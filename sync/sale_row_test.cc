@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "records/hex_text.h"
+#include "store/hex_text.h"
 
 namespace tillbok {
 namespace {

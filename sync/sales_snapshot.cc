@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "owner/file_access.h"
-#include "owner/sales_scan.h"
 #include "program/record_lock.h"
+#include "store/file_access.h"
+#include "store/sales_scan.h"
 
 namespace tillbok {
 

@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "console/scripted_device.h"
-#include "owner/file_access.h"
 #include "program/program.h"
 #include "program/record_file.h"
 #include "program/record_lock.h"
+#include "store/file_access.h"
 #include "tests/program_fixture.h"
 #include "tests/temp_dir.h"
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "owner/day_report.h"
-#include "owner/file_access.h"
 #include "owner/sales_csv.h"
 #include "owner/shop_check.h"
 #include "program/sales_record.h"
 #include "records/running_totals.h"
 #include "records/sale_print.h"
 #include "records/stored_sale.h"
+#include "store/file_access.h"
 #include "sync/sale_row.h"
 #include "tests/owner_csv_reader.h"
 #include "tests/owner_shop_fixture.h"

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "owner/file_access.h"
 #include "owner/shop_check.h"
 #include "owner/sync_word.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/till_identity.h"
 #include "sync/folder_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/restore_check.h"

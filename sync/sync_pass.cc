@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "owner/file_access.h"
+#include "store/file_access.h"
 #include "sync/folder_identity.h"
 #include "sync/restore_check.h"
 #include "sync/sales_snapshot.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iosfwd>
 
-#include "records/till_identity.h"
+#include "store/till_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/till_sync.h"
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <ostream>
 
-#include "owner/file_access.h"
 #include "platform/file_watch.h"
 #include "program/sales_record.h"
+#include "store/file_access.h"
 #include "sync/folder_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/restore_check.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "program/sales_record.h"
-#include "records/hex_text.h"
+#include "store/hex_text.h"
 #include "sync/sale_copy.h"
 #include "sync/sale_row.h"
 

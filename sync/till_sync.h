@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "records/till_identity.h"
+#include "store/till_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/sales_snapshot.h"
 

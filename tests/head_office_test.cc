@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "owner/day_report.h"
-#include "owner/file_access.h"
-#include "owner/restore_marker.h"
 #include "platform/folder_lock.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
-#include "records/hex_text.h"
 #include "records/sale_date.h"
-#include "records/till_identity.h"
+#include "store/file_access.h"
+#include "store/hex_text.h"
+#include "store/restore_marker.h"
+#include "store/till_identity.h"
 #include "sync/folder_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/sale_copy.h"

@@ -9,9 +9,9 @@
 #include "owner/wrapped_line.h"
 #include "program/record_file.h"
 #include "records/running_totals.h"
-#include "records/search_name_file.h"
 #include "records/setting_files.h"
-#include "records/till_identity.h"
+#include "store/search_name_file.h"
+#include "store/till_identity.h"
 #include "tests/sale_fixture.h"
 #include "tests/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "program/sales_record.h"
-#include "records/till_identity.h"
+#include "store/till_identity.h"
 
 namespace tillbok {
 

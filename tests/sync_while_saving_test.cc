@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "program/sales_record.h"
-#include "records/hex_text.h"
-#include "records/till_identity.h"
+#include "store/hex_text.h"
+#include "store/till_identity.h"
 #include "sync/pg_connection.h"
 #include "sync/sale_row.h"
 #include "sync/sync_command.h"

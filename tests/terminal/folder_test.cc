@@ -6,8 +6,8 @@
 
 #include <sys/wait.h>
 
-#include "owner/restore_marker.h"
 #include "platform/folder_lock.h"
+#include "store/restore_marker.h"
 #include "tests/temp_dir.h"
 #include "tests/terminal/pty_session.h"
 

@@ -1,4 +1,4 @@
-#include "owner/restore_marker.h"
+#include "store/restore_marker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "owner/file_copy.h"
+#include "store/file_copy.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "owner/file_access.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 namespace {

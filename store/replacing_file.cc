@@ -1,4 +1,4 @@
-#include "owner/replacing_file.h"
+#include "store/replacing_file.h"
 
 #include <cerrno>
 #include <random>

@@ -1,4 +1,4 @@
-#include "records/printer_setting.h"
+#include "store/printer_setting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

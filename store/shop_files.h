@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "program/record_file.h"
-#include "records/record_files.h"
+#include "store/record_files.h"
 
 namespace tillbok {
 

@@ -1,11 +1,11 @@
-#include "owner/shop_lock.h"
+#include "store/shop_lock.h"
 
 #include <ctime>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "owner/file_access.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 

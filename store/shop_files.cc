@@ -1,4 +1,4 @@
-#include "owner/shop_files.h"
+#include "store/shop_files.h"
 
 namespace tillbok {
 

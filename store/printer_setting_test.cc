@@ -1,4 +1,4 @@
-#include "records/printer_setting.h"
+#include "store/printer_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "records/search_name_file.h"
+#include "store/search_name_file.h"
 #include "tests/program_fixture.h"
 #include "tests/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "records/till_identity.h"
+#include "store/till_identity.h"
 
 #include <gtest/gtest.h>
 

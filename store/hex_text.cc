@@ -1,4 +1,4 @@
-#include "records/hex_text.h"
+#include "store/hex_text.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "owner/file_access.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 

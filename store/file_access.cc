@@ -1,4 +1,4 @@
-#include "owner/file_access.h"
+#include "store/file_access.h"
 
 #include <cerrno>
 #include <cstdio>

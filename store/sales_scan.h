@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "owner/file_access.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 

@@ -1,4 +1,4 @@
-#include "records/till_identity.h"
+#include "store/till_identity.h"
 
 #include <sys/random.h>
 
@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "console/cp437.h"
-#include "records/hex_text.h"
+#include "store/hex_text.h"
 
 namespace tillbok {
 

@@ -4,11 +4,11 @@
 
 #include "program/record_file.h"
 #include "program/sales_record.h"
-#include "records/printer_setting.h"
-#include "records/running_totals.h"
-#include "records/search_name_file.h"
-#include "records/setting_files.h"
-#include "records/till_identity.h"
+#include "store/printer_setting.h"
+#include "store/search_name_file.h"
+#include "store/setting_files.h"
+#include "store/till_identity.h"
+#include "store/totals_files.h"
 
 namespace tillbok {
 
@@ -18,8 +18,8 @@ namespace tillbok {
 // owner/shop_files.cc then fails to compile until it says how the owner's
 // tools treat it.
 inline constexpr std::array kRecordFiles{
-    &kSalesFile, &kDayTotalsFile,   &kExemptFile,  &kLastSavedFile,
-    &kTaxFile,   &kCompanyNameFile, &kPrinterFile, &kTillFile, &kSearchNameFile,
+    &kSalesFile,       &kDayTotalsFile, &kExemptFile, &kLastSavedFile,  &kTaxFile,
+    &kCompanyNameFile, &kPrinterFile,   &kTillFile,   &kSearchNameFile,
 };
 
 // No two share a name, or the owner's tools would copy one file twice.

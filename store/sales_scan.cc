@@ -1,11 +1,11 @@
-#include "owner/sales_scan.h"
+#include "store/sales_scan.h"
 
 #include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
 
-#include "owner/file_access.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 using namespace sales_fields;

@@ -1,4 +1,4 @@
-#include "owner/restore_marker.h"
+#include "store/restore_marker.h"
 
 #include <cerrno>
 #include <sstream>
@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "owner/file_access.h"
-#include "owner/replacing_file.h"
-#include "owner/shop_files.h"
+#include "store/file_access.h"
+#include "store/replacing_file.h"
+#include "store/shop_files.h"
 
 namespace tillbok {
 namespace {

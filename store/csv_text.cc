@@ -1,4 +1,4 @@
-#include "owner/csv_text.h"
+#include "store/csv_text.h"
 
 #include <algorithm>
 #include <cstdint>
