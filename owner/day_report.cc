@@ -339,14 +339,7 @@ DayReport ReadDayReport(int shop_folder, std::chrono::year_month_day from,
       report.sum.Add(figures);
     });
   }
-  if (end.torn_bytes != 0) {
-    report.notes.push_back(file + ": the last record is torn (" + std::to_string(end.torn_bytes) +
-                           " of its " + std::to_string(kSalesRecordLength) + " bytes), left out");
-  }
-  if (end.records_past_highest != 0) {
-    report.notes.push_back(file + ": " + std::to_string(end.records_past_highest) +
-                           " records past sale " + std::to_string(kHighestSale) + ", left out");
-  }
+  for (std::string& note : SalesEndNotes(end)) report.notes.push_back(std::move(note));
   return report;
 }
 

@@ -126,15 +126,7 @@ ExportDone ExportSales(int shop_folder, const DateRange& range,
   }
   csv.Finish();
   ExportDone done{csv.rows(), csv.notes()};
-  const std::string file(kSalesFile.name);
-  if (end.torn_bytes != 0) {
-    done.notes.push_back(file + ": the last record is torn (" + std::to_string(end.torn_bytes) +
-                         " of its " + std::to_string(kSalesRecordLength) + " bytes), left out");
-  }
-  if (end.records_past_highest != 0) {
-    done.notes.push_back(file + ": " + std::to_string(end.records_past_highest) +
-                         " records past sale " + std::to_string(kHighestSale) + ", left out");
-  }
+  for (std::string& note : SalesEndNotes(end)) done.notes.push_back(std::move(note));
   return done;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "program/record_lock.h"
 #include "store/file_access.h"
 
 namespace tillbok {
@@ -41,7 +42,8 @@ off_t SizeOf(int fd, std::string_view what) {
 }
 
 // Calls `visit` with each block of the file's first `size` bytes, at a
-// multiple of kBlock, that holds anything but zeros, in order. A block
+// multiple of kBlock, that holds anything but zeros, in order, each read
+// under a shared lock on its bytes. A block
 // in a hole is never read; where the file system cannot tell its holes
 // every block is.
 void ForEachBlock(int fd, off_t size, std::string_view what,
@@ -56,7 +58,13 @@ void ForEachBlock(int fd, off_t size, std::string_view what,
       continue;
     }
     const auto length = static_cast<std::size_t>(std::min(kBlock, size - at));
-    const std::size_t got = ReadAt(fd, block.get(), length, at, what);
+    std::size_t got = 0;
+    {
+      // As every reader of a record file: a record being written is waited
+      // for, never copied half old and half new.
+      const RecordLock lock(fd, RecordLock::kShared, at, static_cast<off_t>(length));
+      got = ReadAt(fd, block.get(), length, at, what);
+    }
     const std::string_view bytes(block.get(), got);
     if (std::ranges::any_of(bytes, [](char c) { return c != '\0'; })) visit(at, bytes);
     if (got < length) break;  // cut short meanwhile

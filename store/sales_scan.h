@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/record_file.h"
 #include "program/sales_record.h"
@@ -48,41 +50,74 @@ struct SalesFileEnd {
   std::uint64_t torn_bytes = 0;
 };
 
-// The make-up of the open SALES.REC by its size. Throws ToolError.
+// The make-up of the open SALES.REC by its size, a torn end measured under
+// a shared lock on the record it falls in: a save appending a sale holds
+// that record's bytes until they are all written, so a tail still torn
+// under the lock is a save cut off, not one at work. Throws ToolError.
 SalesFileEnd MeasureSales(int sales_file);
 
-// Records per read of a scan: large enough that reads cost little, small
-// enough to stay in the processor's cache while they are worked on.
+// Reads the records of the open SALES.REC from sale `first` into `into`, a
+// whole number of records, under a shared lock on just those bytes. The
+// register's write of a record holds an exclusive lock on its bytes, so
+// each waits for the other and no record read is half written. The count
+// read falls short only where the file ends. Throws ToolError.
+std::size_t ReadSalesBlock(int sales_file, std::span<char> into, int first);
+
+// The owner's words' notes on what a read of SALES.REC left out: a torn
+// last record, records past sale kHighestSale. None for a file that ends
+// whole within them.
+std::vector<std::string> SalesEndNotes(const SalesFileEnd& end);
+
+// Records per read of a scan: large enough that reads and locks cost
+// little, small enough to stay in the processor's cache while they are
+// worked on, and the register's save of a sale waits at most for the read
+// of this many.
 inline constexpr int kRecordsPerRead = 128;
 
 // Calls `visit(number, record)` with the number and 647 bytes of each
 // whole record of the open SALES.REC from sale `first` to sale `last`, free
-// ones included, reading kRecordsPerRead at a time; a file cut short
-// meanwhile ends the scan where it ends. Throws ToolError when a read fails.
+// ones included, reading kRecordsPerRead at a time through ReadSalesBlock.
+// Returns the bytes read past the last whole record where the file ended
+// short of `last` (cut short meanwhile), else 0. Throws ToolError when a
+// read fails.
 template <typename Visit>
-void ScanSaleRange(int sales_file, int first, int last, Visit&& visit) {
+std::uint64_t ScanSaleRange(int sales_file, int first, int last, Visit&& visit) {
   const std::size_t room = static_cast<std::size_t>(kRecordsPerRead) * kSalesRecordLength;
   const auto chunk = std::make_unique_for_overwrite<char[]>(room);
   for (int start = first; start <= last; start += kRecordsPerRead) {
     const int count = std::min(kRecordsPerRead, last - start + 1);
     const std::size_t length = static_cast<std::size_t>(count) * kSalesRecordLength;
-    const off_t offset = static_cast<off_t>(start - 1) * kSalesRecordLength;
-    const std::size_t got = ReadAt(sales_file, chunk.get(), length, offset, kSalesFile.name);
+    const std::size_t got = ReadSalesBlock(sales_file, std::span(chunk.get(), length), start);
     const int whole = static_cast<int>(got / kSalesRecordLength);
     for (int i = 0; i < whole; ++i) {
       visit(start + i,
             std::string_view(chunk.get() + static_cast<std::size_t>(i) * kSalesRecordLength,
                              kSalesRecordLength));
     }
-    if (got < length) break;
+    if (got < length) return got % kSalesRecordLength;
   }
+  return 0;
 }
 
-// The same over every sale from 1 to kHighestSale, with the file's make-up.
+// The one read of SALES.REC by the owner's words and the sync: every sale
+// from 1 to kHighestSale, with the file's make-up. What lies past the size
+// measured first was saved after the scan began and is left to the next;
+// a file cut short meanwhile ends the scan where it ends, its make-up then
+// as found there.
 template <typename Visit>
 SalesFileEnd ScanSales(int sales_file, Visit&& visit) {
-  const SalesFileEnd end = MeasureSales(sales_file);
-  ScanSaleRange(sales_file, 1, end.records, visit);
+  SalesFileEnd end = MeasureSales(sales_file);
+  int visited = 0;
+  const std::uint64_t short_by =
+      ScanSaleRange(sales_file, 1, end.records, [&](int number, std::string_view record) {
+        visited = number;
+        visit(number, record);
+      });
+  if (visited < end.records) {
+    end.records = visited;
+    end.torn_bytes = short_by;
+    end.records_past_highest = 0;
+  }
   return end;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,7 +20,7 @@
 #include "program/record_file.h"
 #include "program/record_lock.h"
 #include "store/file_access.h"
-#include "tests/program_fixture.h"
+#include "tests/sales_rewriter.h"
 #include "tests/temp_dir.h"
 
 namespace tillbok {
@@ -112,36 +113,12 @@ TEST(SalesSnapshotTest, ASaleBeingAppendedIsWaitedForNotTakenForTorn) {
   EXPECT_EQ(got.Record(4), std::string(kSalesRecordLength, 'D'));
 }
 
-// Records 7 and 13 each lie across a 4096-byte page boundary, where a read
-// and an unlocked write meet half way.
-constexpr int kStraddling[] = {7, 13};
-
-// Rewrites the straddling records of the shop's SALES.REC through the
-// register's own write, all 'A' then all 'B', until killed.
-[[noreturn]] void RewriteForever(const TempDir& shop) {
-  ScriptedDevice device(OneLateKey());
-  Program program(device, shop.path());
-  RecordFile file(program.console, kSalesFile);
-  for (;;) {
-    for (const char pattern : {'B', 'A'}) {
-      file.SetBuffer(std::string(kSalesRecordLength, pattern));
-      for (const int number : kStraddling) file.WriteRecord(number);
-    }
-  }
-}
-
 TEST(SalesSnapshotTest, NeverSeesARecordHalfWritten) {
   TempDir shop;
   WriteBytes(shop.path() / kSalesFile.name, std::string(20 * kSalesRecordLength, 'A'));
-  const pid_t writer = ::fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    try {
-      RewriteForever(shop);
-    } catch (...) {
-    }
-    ::_exit(1);
-  }
+  std::optional<SalesRewriter> writer(std::in_place, shop.path(),
+                                      std::string(kSalesRecordLength, 'A'),
+                                      std::string(kSalesRecordLength, 'B'));
   int snapshots = 0;
   int torn = 0;
   int seen_b = 0;
@@ -155,10 +132,8 @@ TEST(SalesSnapshotTest, NeverSeesARecordHalfWritten) {
       if (record[0] == 'B') ++seen_b;
     }
   }
-  int status = 0;
-  const bool writing = ::waitpid(writer, &status, WNOHANG) == 0;
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, &status, 0);
+  const bool writing = writer->Writing();
+  writer.reset();
   ASSERT_TRUE(writing) << "the writer ended early";
   EXPECT_EQ(torn, 0) << "records half written, in " << snapshots << " snapshots";
   EXPECT_GT(seen_b, 0) << "the writes were never seen: nothing was tested";
