@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "console/cp437.h"
-#include "owner/amount_text.h"
 #include "program/sales_record.h"
+#include "records/amount_text.h"
 #include "records/escpos.h"
 #include "records/narrow_print.h"
 #include "records/running_totals.h"
@@ -242,31 +242,6 @@ RunningFigures ReadRunningFigures(int shop_folder) {
 }
 
 }  // namespace
-
-Cents ReceiptCents(double amount) {
-  const std::string text = AmountText(amount);
-  Cents cents = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
-  }
-  return text.starts_with('-') ? -cents : cents;
-}
-
-std::string FoldedCardType(std::string_view stored) {
-  std::string folded;
-  for (const char c : stored) {
-    if (c == ' ') {
-      if (!folded.empty() && folded.back() != ' ') folded += ' ';
-      continue;
-    }
-    const auto byte = static_cast<std::uint8_t>(c);
-    const std::uint8_t other = Cp437OtherCase(byte);
-    // Of a letter's two forms the capital comes first in Unicode.
-    folded += static_cast<char>(Cp437ToUnicode(other) < Cp437ToUnicode(byte) ? other : byte);
-  }
-  if (!folded.empty() && folded.back() == ' ') folded.pop_back();
-  return folded;
-}
 
 void DayFigures::Add(const DayFigures& other) {
   if (other.sales == 0) return;

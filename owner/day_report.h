@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "platform/printer_port.h"
+#include "records/amount_text.h"
+#include "records/card_type.h"
 #include "records/stored_sale.h"
 #include "store/printer_setting.h"
 
 namespace tillbok {
-
-// An amount in whole cents, as a receipt shows it.
-using Cents = long long;
-
-// The cents of an amount as the receipt's pictures round it (FormatUsing:
-// 16 significant digits, then half away from zero): 1.005 is 101. Needs a
-// finite amount below kLargestAddedAmount (records/stored_sale.h) in size.
-Cents ReceiptCents(double amount);
-
-// A card type as the report groups it: blanks at either end dropped, each
-// run of blanks within it one blank, every letter a capital ("visa " and
-// "VISA" are one). Code page 437 bytes.
-std::string FoldedCardType(std::string_view stored);
 
 // What the sales of a day (or of several) add up to, each figure the sum of
 // the sales' amounts in ReceiptCents.

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "owner/amount_text.h"
 #include "program/sales_record.h"
+#include "records/amount_text.h"
 #include "records/sale_date.h"
 #include "records/sale_print.h"
 #include "records/stored_sale.h"

@@ -8,10 +8,10 @@
 
 #include <sys/stat.h>
 
-#include "owner/amount_text.h"
 #include "owner/control_codes.h"
 #include "owner/shop_leftovers.h"
 #include "program/sales_record.h"
+#include "records/amount_text.h"
 #include "records/running_totals.h"
 #include "records/sale_date.h"
 #include "records/setting_files.h"
@@ -479,12 +479,5 @@ class ShopCheck {
 ShopReview ReviewShop(int shop_folder) { return ShopCheck(shop_folder).Run(); }
 
 std::vector<std::string> CheckShop(int shop_folder) { return ReviewShop(shop_folder).findings; }
-
-void RequireSalesFile(int shop_folder) {
-  if (OpenStoredFile(shop_folder, kSalesFile.name).get() < 0) {
-    throw ToolError("there is no " + std::string(kSalesFile.name) +
-                    " here (is this the shop folder?)");
-  }
-}
 
 }  // namespace tillbok

@@ -49,8 +49,4 @@ ShopReview ReviewShop(int shop_folder);
 // ReviewShop's findings alone: none when all agree.
 std::vector<std::string> CheckShop(int shop_folder);
 
-// The register makes SALES.REC, empty, on its first run, so a folder without
-// one is not a shop. Throws ToolError there.
-void RequireSalesFile(int shop_folder);
-
 }  // namespace tillbok

@@ -12,6 +12,7 @@
 #include "store/file_copy.h"
 #include "store/replacing_file.h"
 #include "store/restore_marker.h"
+#include "store/shop_files.h"
 #include "store/shop_lock.h"
 
 namespace tillbok {

@@ -4,10 +4,9 @@
 #include <span>
 #include <string_view>
 
-namespace tillbok {
+#include "program/sync_usage.h"
 
-// How `tillbok sync` is used, for its messages and the word list.
-inline constexpr std::string_view kSyncUsage = "sync [DATABASE] [--till NAME] [--watch]";
+namespace tillbok {
 
 // `tillbok sync ...`: runs the sync program, tillbok-sync, in this process's
 // place with the same arguments (those after the word), so that it gets the

@@ -1,5 +1,7 @@
 #include "store/shop_files.h"
 
+#include "store/file_access.h"
+
 namespace tillbok {
 
 constexpr std::array<ShopFile, kRecordFiles.size()> kShopFiles{{
@@ -49,6 +51,13 @@ std::optional<std::string> SizeProblem(const ShopFile& file, std::uint64_t size)
            std::to_string(file.most_records);
   }
   return std::nullopt;
+}
+
+void RequireSalesFile(int shop_folder) {
+  if (OpenStoredFile(shop_folder, kSalesFile.name).get() < 0) {
+    throw ToolError("there is no " + std::string(kSalesFile.name) +
+                    " here (is this the shop folder?)");
+  }
 }
 
 }  // namespace tillbok

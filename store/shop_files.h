@@ -37,4 +37,8 @@ bool IsRecordFileName(std::string_view name);
 // nothing when its size is a whole number of records within its limit.
 std::optional<std::string> SizeProblem(const ShopFile& file, std::uint64_t size);
 
+// The register makes SALES.REC, empty, on its first run, so a folder without
+// one is not a shop. Throws ToolError there.
+void RequireSalesFile(int shop_folder);
+
 }  // namespace tillbok

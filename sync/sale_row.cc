@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
+#include "records/card_type.h"
 #include "records/sale_date.h"
 #include "records/sale_print.h"
 #include "records/stored_sale.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "owner/day_report.h"
 #include "program/sales_record.h"
+#include "records/amount_text.h"
 #include "store/sales_scan.h"
 
 // OpenSSL's, from <openssl/types.h>.

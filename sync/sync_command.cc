@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "owner/shop_check.h"
-#include "owner/sync_word.h"
+#include "program/sync_usage.h"
 #include "store/file_access.h"
+#include "store/shop_files.h"
 #include "store/till_identity.h"
 #include "sync/folder_identity.h"
 #include "sync/pg_connection.h"

@@ -1,4 +1,4 @@
-#include "owner/amount_text.h"
+#include "records/amount_text.h"
 
 #include <algorithm>
 #include <array>
@@ -51,6 +51,15 @@ std::string AmountText(double value) {
   text += '.';
   text.append(cents, cents.size() - 2, 2);
   return text;
+}
+
+Cents ReceiptCents(double amount) {
+  const std::string text = AmountText(amount);
+  Cents cents = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
+  }
+  return text.starts_with('-') ? -cents : cents;
 }
 
 }  // namespace tillbok

@@ -1,4 +1,4 @@
-#include "owner/amount_text.h"
+#include "records/amount_text.h"
 
 #include <gtest/gtest.h>
 
