@@ -71,13 +71,6 @@ bool EndsInCsv(std::string_view name) {
   return end == ".csv";
 }
 
-bool SameFolder(int a, int b) {
-  struct stat first;
-  struct stat second;
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 // The files the register opens in the folder it is started in besides its
 // record files: its printer, and its screen images, which it takes from
 // that folder once INITIAL.000 is there (as an export under that name
@@ -100,7 +93,7 @@ void RefuseRegisterFile(const ReplacingFile& file, int shop_folder, std::string_
     throw ToolError(std::string(shown) + ": " + std::string(why));
   };
   if (IsRecordFileName(file.name())) refuse("the name of a record file; not written");
-  if (file.replaces() && !EndsInCsv(file.name()) && SameFolder(file.folder(), shop_folder)) {
+  if (file.replaces() && !EndsInCsv(file.name()) && SameFile(file.folder(), shop_folder)) {
     refuse("a file of the register's; not replaced");
   }
   if (file.name() == kPrinterName) refuse("the name of the printer; not written");

@@ -43,20 +43,33 @@ FileHandle OpenFolder(const std::filesystem::path& folder, bool follow_link) {
   ThrowError(folder.string(), error);
 }
 
-FileHandle OpenStoredFile(int folder, std::string_view name) {
+OpenedFile TryOpenStoredFile(int folder, std::string_view name) {
   const std::string file(name);
+  OpenedFile opened;
   // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
   const int fd = ::openat(folder, file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return FileHandle();
-    if (errno == ELOOP) throw ToolError(file + ": a symbolic link, which is not followed");
-    ThrowError(file, errno);
+    if (errno != ENOENT) {
+      opened.problem = errno == ELOOP ? "a symbolic link, which is not followed" : ErrorText(errno);
+    }
+    return opened;
   }
   FileHandle handle(fd);
   struct stat status;
-  if (::fstat(fd, &status) != 0) ThrowError(file, errno);
-  if (!S_ISREG(status.st_mode)) throw ToolError(file + ": not a regular file");
-  return handle;
+  if (::fstat(fd, &status) != 0) {
+    opened.problem = ErrorText(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    opened.problem = "not a regular file";
+  } else {
+    opened.handle = std::move(handle);
+  }
+  return opened;
+}
+
+FileHandle OpenStoredFile(int folder, std::string_view name) {
+  OpenedFile opened = TryOpenStoredFile(folder, name);
+  if (!opened.problem.empty()) throw ToolError(std::string(name) + ": " + opened.problem);
+  return std::move(opened.handle);
 }
 
 std::size_t ReadAt(int fd, char* bytes, std::size_t length, off_t offset, std::string_view what) {
@@ -140,22 +153,33 @@ std::string Shown(const std::filesystem::path& folder, std::string_view name) {
   return (folder / name).string();
 }
 
+// Makes folder `name` of `parent`, owner-only: false when anything has the
+// name already. Throws ToolError naming `shown`.
+bool MadeFolder(int parent, const std::string& name, std::string_view shown) {
+  if (::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) == 0) return true;
+  if (errno != EEXIST) ThrowError(shown, errno);
+  return false;
+}
+
+// Opens folder `name` of `parent`, never through a link. One just `made`
+// is made owner-only again: the umask may have taken the owner's bits.
+FileHandle OpenFolderAt(int parent, const std::string& name, std::string_view shown, bool made) {
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) ThrowError(shown, errno);
+  FileHandle folder(fd);
+  if (made && ::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(shown, errno);
+  return folder;
+}
+
 }  // namespace
 
 NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
                      const std::string& base) {
   for (int n = 1; n <= 9; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) != 0) {
-      if (errno == EEXIST) continue;
-      ThrowError(Shown(shown_parent, name), errno);
-    }
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) ThrowError(Shown(shown_parent, name), errno);
-    NewFolder folder{name, FileHandle(fd)};
-    // The umask may have taken the owner's bits.
-    if (::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(Shown(shown_parent, name), errno);
-    return folder;
+    const std::string shown = Shown(shown_parent, name);
+    if (!MadeFolder(parent, name, shown)) continue;
+    return {name, OpenFolderAt(parent, name, shown, true)};
   }
   throw ToolError(Shown(shown_parent, base) + ": exists already");
 }
@@ -172,13 +196,8 @@ std::string RenameToFreeName(int parent, const std::string& from, const std::str
 }
 
 FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown) {
-  const bool made = ::mkdirat(parent, name.c_str(), kOwnerOnlyFolder) == 0;
-  if (!made && errno != EEXIST) ThrowError(shown, errno);
-  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) ThrowError(shown, errno);
-  FileHandle folder(fd);
-  if (made && ::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(shown, errno);
-  return folder;
+  const bool made = MadeFolder(parent, name, shown);
+  return OpenFolderAt(parent, name, shown, made);
 }
 
 void WriteCopy(int folder, const std::string& name, std::string_view bytes, mode_t mode,

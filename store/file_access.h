@@ -54,8 +54,18 @@ struct StoredFile {
 // read.
 StoredFile ReadStoredFile(int folder, std::string_view name);
 
-// Opens file `name` of the open folder for reading as ReadStoredFile does;
-// an empty handle when it is absent.
+// File `name` of an open folder opened for reading as ReadStoredFile does:
+// the handle, empty when the file is absent or refused, and why it was
+// refused ("not a regular file", "a symbolic link, which is not followed",
+// the system's error); empty when it was not.
+struct OpenedFile {
+  FileHandle handle;
+  std::string problem;
+};
+OpenedFile TryOpenStoredFile(int folder, std::string_view name);
+
+// The same, a refusal thrown as a ToolError naming the file; an empty
+// handle when it is absent.
 FileHandle OpenStoredFile(int folder, std::string_view name);
 
 // Creates file `name` in the open folder, owner-only, failing when anything

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "program/positioned_io.h"
+#include "store/file_access.h"
 
 namespace tillbok {
 
@@ -29,16 +30,6 @@ std::string Padded(std::string_view text, Field field) {
   SetField(padded, Field{0, field.width}, text);
   return padded;
 }
-
-std::string SystemError(int error_number) { return std::generic_category().message(error_number); }
-
-// Closes the descriptor on every way out.
-struct OpenFd {
-  int fd;
-  ~OpenFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool Holdable(const PrinterSetting& setting) {
   if (setting.kind == PrinterKind::kLine) return setting.width == kLineWidth && !setting.drawer;
@@ -78,21 +69,14 @@ std::optional<PrinterSetting> DecodePrinterSetting(std::string_view record) {
 
 StoredPrinterSetting ReadStoredPrinterSetting(int folder) {
   StoredPrinterSetting stored;
-  const std::string name(kPrinterFile.name);
-  // O_NONBLOCK: a pipe in its place would otherwise wait for a writer.
-  OpenFd file{::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
-  if (file.fd < 0) {
-    if (errno == ENOENT) return stored;
-    stored.problem = errno == ELOOP ? "a symbolic link, which is not followed" : SystemError(errno);
+  OpenedFile file = TryOpenStoredFile(folder, kPrinterFile.name);
+  if (file.handle.get() < 0) {
+    stored.problem = std::move(file.problem);
     return stored;
   }
   struct stat status;
-  if (::fstat(file.fd, &status) != 0) {
-    stored.problem = SystemError(errno);
-    return stored;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    stored.problem = "not a regular file";
+  if (::fstat(file.handle.get(), &status) != 0) {
+    stored.problem = ErrorText(errno);
     return stored;
   }
   const auto wrong_size = [&](long long size) {
@@ -105,9 +89,9 @@ StoredPrinterSetting ReadStoredPrinterSetting(int folder) {
     return stored;
   }
   std::string record(kPrinterLength, '\0');
-  const IoResult read = ReadAt(file.fd, record, 0);
+  const IoResult read = ReadAt(file.handle.get(), record, 0);
   if (read.error != 0) {
-    stored.problem = SystemError(read.error);
+    stored.problem = ErrorText(read.error);
     return stored;
   }
   if (read.count != record.size()) {
@@ -124,10 +108,10 @@ StoredPrinterSetting ReadStoredPrinterSetting(int folder) {
 
 PrinterSetting ReadPrinterSetting(Program& program) {
   const std::filesystem::path& data_dir = program.console.data_dir();
-  const OpenFd folder{
-      ::open(data_dir.empty() ? "." : data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd < 0) return {};
-  return ReadStoredPrinterSetting(folder.fd).setting;
+  const FileHandle folder(
+      ::open(data_dir.empty() ? "." : data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return {};
+  return ReadStoredPrinterSetting(folder.get()).setting;
 }
 
 }  // namespace tillbok
