@@ -156,11 +156,11 @@ void RecordFile::ReadRecord(int number) {
   if (const int error = ReadAt(fd_, buffer_, offset).error) Fail(error);
 }
 
-RecordBlock RecordFile::ReadRecords(int first, int count) {
+RecordBlock RecordFile::ReadRecords(int first, int count, BlockRead read_block) {
   if (count < 0) throw std::invalid_argument("a negative count of records");
   const off_t offset = RecordOffset(first);
   scan_.resize(static_cast<std::size_t>(count) * buffer_.size());
-  const IoResult read = ReadAt(fd_, scan_, offset);
+  const IoResult read = read_block(fd_, scan_, offset);
   if (read.error != 0) Fail(read.error);
   std::fill(scan_.begin() + static_cast<std::ptrdiff_t>(read.count), scan_.end(), '\0');
   return {scan_, read.count};

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "program/positioned_io.h"
 
 namespace tillbok {
 
@@ -84,8 +85,10 @@ class RecordFile {
   // Records `first` to `first + count - 1` in one read, as ReadRecord would
   // give them one after the other; the record buffer is left alone. For
   // scans: the view holds until the next call. A negative count:
-  // std::invalid_argument.
-  RecordBlock ReadRecords(int first, int count);
+  // std::invalid_argument. The read is `read` (ReadAt, or one under a
+  // lock, as the walks over SALES.REC read), failing as every read does.
+  using BlockRead = IoResult (*)(int fd, std::span<char> bytes, off_t offset);
+  RecordBlock ReadRecords(int first, int count, BlockRead read = ReadAt);
   // Writes the whole buffer as record `number`, growing the file as needed,
   // and flushes it to disk. A failed write puts back the record's old bytes
   // and the file's old length before the program stops.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "program/record_io.h"
+#include "store/sales_scan.h"
 
 namespace tillbok {
 
@@ -34,7 +35,7 @@ int WalkSales(RecordFile& sales, int from, int step,
     // The block holding `number` and the sales beyond it in the walk's way.
     const int first = step > 0 ? number : std::max(1, number - kWalkBlock + 1);
     const int last = step > 0 ? std::min(kHighestSale, number + kWalkBlock - 1) : number;
-    const RecordBlock block = sales.ReadRecords(first, last - first + 1);
+    const RecordBlock block = sales.ReadRecords(first, last - first + 1, ReadSalesLocked);
     for (; number >= first && number <= last; number += step) {
       const auto at = static_cast<std::size_t>(number - first) * kLength;
       const bool torn = block.held > at && block.held < at + kLength;

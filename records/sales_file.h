@@ -28,8 +28,9 @@ struct WalkedSale {
 // `sales` for which `stop` is true; kHighestSale + 1 when a forward walk
 // passes 9999 (as if a free record stood there), 0 when a backward walk
 // passes sale 1. The file is read many sales at a time, so a walk over all
-// of it costs little more than one read. Fails as RecordFile does; a step
-// other than +1 or -1, or a file of other records, is the caller's mistake
+// of it costs little more than one read, each block under the shared lock
+// on its bytes that every reader of SALES.REC takes (ReadSalesLocked). Fails as RecordFile does; a
+// step other than +1 or -1, or a file of other records, is the caller's mistake
 // (std::invalid_argument).
 int WalkSales(RecordFile& sales, int from, int step,
               const std::function<bool(const WalkedSale&)>& stop);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/scripted_device.h"
 #include "tests/program_fixture.h"
 #include "tests/sale_fixture.h"
+#include "tests/sales_rewriter.h"
 
 namespace tillbok {
 namespace {
@@ -173,6 +175,31 @@ TEST(WalkSalesTest, StepOtherThanOneOrAnotherFileIsTheCallersMistake) {
                  std::invalid_argument)
         << c.name;
   }
+}
+
+// The register's walk reads its blocks under the lock every reader of
+// SALES.REC takes: a save by another register at work in the folder (which
+// the folder lock prevents) would still never be met half way.
+TEST(SalesFileTest, AWalkNeverMeetsASaleHalfWritten) {
+  TempDir shop;
+  ScriptedDevice device(OneLateKey());
+  Program program(device, shop.path());
+  int torn = 0;
+  const int walks = ReadWhileRewriting(
+      shop.path(), std::string(kSalesRecordLength, 'A'), std::string(kSalesRecordLength, 'B'), 1000,
+      [&] {
+        RecordFile file(program.console, kSalesFile);
+        std::string firsts;
+        WalkSales(file, 1, 1, [&](const WalkedSale& sale) {
+          if (sale.bytes[0] == '\0') return true;  // past the stored sales
+          if (sale.bytes.find_first_not_of(sale.bytes[0]) != std::string_view::npos) ++torn;
+          firsts += sale.bytes[0];
+          return false;
+        });
+        return firsts;
+      });
+  ASSERT_GT(walks, 0) << "the writer ended early";
+  EXPECT_EQ(torn, 0) << "sales half written, in " << walks << " walks";
 }
 
 }  // namespace

@@ -48,10 +48,17 @@ SalesFileEnd MeasureSales(int sales_file) {
   return end;
 }
 
-std::size_t ReadSalesBlock(int sales_file, std::span<char> into, int first) {
-  const off_t offset = static_cast<off_t>(first - 1) * kSalesRecordLength;
+IoResult ReadSalesLocked(int sales_file, std::span<char> into, off_t offset) {
+  if (into.empty()) return {};
   const RecordLock lock(sales_file, RecordLock::kShared, offset, static_cast<off_t>(into.size()));
-  return ReadAt(sales_file, into.data(), into.size(), offset, kSalesFile.name);
+  return ReadAt(sales_file, into, offset);
+}
+
+std::size_t ReadSalesBlock(int sales_file, std::span<char> into, int first) {
+  const IoResult read =
+      ReadSalesLocked(sales_file, into, static_cast<off_t>(first - 1) * kSalesRecordLength);
+  if (read.error != 0) ThrowError(kSalesFile.name, read.error);
+  return read.count;
 }
 
 std::vector<std::string> SalesEndNotes(const SalesFileEnd& end) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "program/positioned_io.h"
 #include "program/record_file.h"
 #include "program/sales_record.h"
 #include "store/file_access.h"
@@ -62,6 +63,10 @@ SalesFileEnd MeasureSales(int sales_file);
 // each waits for the other and no record read is half written. The count
 // read falls short only where the file ends. Throws ToolError.
 std::size_t ReadSalesBlock(int sales_file, std::span<char> into, int first);
+// The same read at a byte offset, giving what ReadAt gives
+// (program/positioned_io.h): the register's walk over its open SALES.REC
+// (RecordFile::ReadRecords) reads its blocks through this too.
+IoResult ReadSalesLocked(int sales_file, std::span<char> into, off_t offset);
 
 // The owner's words' notes on what a read of SALES.REC left out: a torn
 // last record, records past sale kHighestSale. None for a file that ends
