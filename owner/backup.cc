@@ -358,8 +358,7 @@ std::vector<std::string> KeptCopies(std::vector<Held>& held, const RestoreMarker
                                     int shop_folder, int replaced_folder,
                                     const std::filesystem::path& shop) {
   std::vector<std::string> kept;
-  const FileHandle staging(::openat(shop_folder, marker.staging.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileHandle staging = TryOpenFolderIn(shop_folder, marker.staging);
   for (const std::string& name : marker.placed) {
     if (Contains(Names(held), name) ||
         kShopFiles[ShopOrder(name)].without_backup != WithoutBackup::kKept) {
@@ -385,8 +384,7 @@ RestoreDone GoOn(int shop_folder, const std::filesystem::path& shop, int backup_
                  const std::filesystem::path& backup, const RestoreMarker& marker, Steps& steps) {
   const std::string notice = CutOffNotice(marker, shop);
   RestoreRun run(shop_folder, shop, marker, steps);
-  const FileHandle replaced(::openat(shop_folder, marker.replaced.c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileHandle replaced = TryOpenFolderIn(shop_folder, marker.replaced);
   const bool undoing = replaced.get() >= 0 && SameFile(replaced.get(), backup_folder);
   const FileHandle named(::open(marker.backup.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!undoing && (named.get() < 0 || !SameFile(named.get(), backup_folder))) {

@@ -149,8 +149,7 @@ std::string FolderLeftover(int shop_folder, const Entry& entry,
   const bool replaced = stamped("replaced-");
   if (!repaired && !restoring && !replaced) return {};
 
-  const FileHandle folder(
-      ::openat(shop_folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileHandle folder = TryOpenFolderIn(shop_folder, name);
   if (folder.get() < 0) ThrowError(name, errno);
   const std::vector<Entry> files = EntriesOf(folder.get(), name);
   if (restoring) {

@@ -164,10 +164,9 @@ bool MadeFolder(int parent, const std::string& name, std::string_view shown) {
 // Opens folder `name` of `parent`, never through a link. One just `made`
 // is made owner-only again: the umask may have taken the owner's bits.
 FileHandle OpenFolderAt(int parent, const std::string& name, std::string_view shown, bool made) {
-  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) ThrowError(shown, errno);
-  FileHandle folder(fd);
-  if (made && ::fchmod(fd, kOwnerOnlyFolder) != 0) ThrowError(shown, errno);
+  FileHandle folder = TryOpenFolderIn(parent, name);
+  if (folder.get() < 0) ThrowError(shown, errno);
+  if (made && ::fchmod(folder.get(), kOwnerOnlyFolder) != 0) ThrowError(shown, errno);
   return folder;
 }
 
@@ -193,6 +192,11 @@ std::string RenameToFreeName(int parent, const std::string& from, const std::str
     if (error != EEXIST) ThrowError(Shown(shown_parent, name), error);
   }
   throw ToolError(Shown(shown_parent, base) + ": exists already");
+}
+
+FileHandle TryOpenFolderIn(int parent, const std::string& name) {
+  return FileHandle(
+      ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown) {

@@ -108,6 +108,9 @@ NewFolder MakeFolder(int parent, const std::filesystem::path& shown_parent,
 // `shown_parent` names `parent` in messages. Throws ToolError.
 std::string RenameToFreeName(int parent, const std::string& from, const std::string& base,
                              const std::filesystem::path& shown_parent);
+// Opens folder `name` of the open folder `parent` for reading, never
+// through a link: an empty handle when it cannot be, errno saying why.
+FileHandle TryOpenFolderIn(int parent, const std::string& name);
 // Opens folder `name` of `parent`, never through a link, making it
 // owner-only first when it is not there. Throws ToolError naming `shown`.
 FileHandle OpenOrMakeFolder(int parent, const std::string& name, std::string_view shown);
