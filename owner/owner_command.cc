@@ -174,7 +174,16 @@ int Check(const Job& job) {
   if (!job.arguments.empty()) throw UsageError("takes nothing after it");
   const FileHandle shop = OpenFolder(job.shop, true);
   RequireSalesFile(shop.get());
-  const ShopReview review = ReviewShop(shop.get());
+  // A backup, restore or repair at work is writing its folders and copies
+  // now: to name them as left over would tell the owner to delete them.
+  const std::optional<FolderUse> holder = FolderLock::Holder(job.shop);
+  const bool word_at_work = holder && *holder != FolderUse::kRegister;
+  ShopReview review = ReviewShop(shop.get(), !word_at_work);
+  if (word_at_work) {
+    review.notes.push_back("a " + std::string(FolderUseName(*holder)) +
+                           " is at work in this folder, so what it is writing is not named; "
+                           "run tillbok check again once it has ended");
+  }
   if (review.findings.empty()) job.out << "all files agree\n";
   for (const std::string& line : review.findings) job.out << WrappedLine(line);
   for (const std::string& line : review.notes) job.out << WrappedLine(line);

@@ -94,7 +94,8 @@ struct SalesSums {
 
 class ShopCheck {
  public:
-  explicit ShopCheck(int shop_folder) : folder_(shop_folder) {}
+  ShopCheck(int shop_folder, bool name_leftovers)
+      : folder_(shop_folder), name_leftovers_(name_leftovers) {}
 
   ShopReview Run() {
     for (std::size_t i = 0; i < kShopFiles.size(); ++i) ReadRecordOne(kShopFiles[i], stored_[i]);
@@ -106,7 +107,7 @@ class ShopCheck {
     CheckCompanyName();
     CheckPrinterSetting();
     CheckTillIdentity();
-    CheckLeftovers();
+    if (name_leftovers_) CheckLeftovers();
     return std::move(review_);
   }
 
@@ -466,6 +467,7 @@ class ShopCheck {
   }
 
   int folder_;
+  bool name_leftovers_;
   // Each record file's record 1, in the order of kShopFiles, read before the
   // sales so that the scan keeps only the total of the sale LASTDOLL.REC
   // names.
@@ -476,7 +478,9 @@ class ShopCheck {
 
 }  // namespace
 
-ShopReview ReviewShop(int shop_folder) { return ShopCheck(shop_folder).Run(); }
+ShopReview ReviewShop(int shop_folder, bool name_leftovers) {
+  return ShopCheck(shop_folder, name_leftovers).Run();
+}
 
 std::vector<std::string> CheckShop(int shop_folder) { return ReviewShop(shop_folder).findings; }
 

@@ -40,11 +40,13 @@ struct ShopReview {
 // against the exempt sales' subtotals, LASTDOLL.REC against the sale it
 // names, TILL.REC against what the sync takes, the stored texts (a sale's,
 // the company name) for control codes, and what words cut off left in the
-// folder (FindLeftovers). Sums are taken in sale order in extended precision, leaving out each
-// amount that does not decode; amounts agree when they show the same to the
-// cent. A file that is absent reads as zeros, as the register reads it. Reads
-// in blocks, never a whole file. Changes nothing.
-ShopReview ReviewShop(int shop_folder);
+// folder (FindLeftovers, unless `name_leftovers` is false: while a word is
+// at work there, what it is writing is no leftover). Sums are taken in sale
+// order in extended precision, leaving out each amount that does not
+// decode; amounts agree when they show the same to the cent. A file that is
+// absent reads as zeros, as the register reads it. Reads in blocks, never a
+// whole file. Changes nothing.
+ShopReview ReviewShop(int shop_folder, bool name_leftovers = true);
 
 // ReviewShop's findings alone: none when all agree.
 std::vector<std::string> CheckShop(int shop_folder);

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/folder_lock.h"
 #include "program/sales_record.h"
 #include "store/replacing_file.h"
 #include "store/till_identity.h"
@@ -296,6 +298,36 @@ TEST(ShopCheckTest, WhatAWordCutOffLeftIsNamedWithWhatToDo) {
         "delete it"}},
   };
   ExpectCheckSays(kCases);
+}
+
+// A backup, restore or repair at work is writing such folders as check
+// runs: none is named for deleting, and check says why. A running register
+// writes none, so with it they are named as ever.
+TEST(ShopCheckTest, WhatAWordAtWorkIsWritingIsNotNamedAsLeftOver) {
+  for (const FolderUse holder :
+       {FolderUse::kBackup, FolderUse::kRestore, FolderUse::kRepair, FolderUse::kRegister}) {
+    const std::string what(FolderUseName(holder));
+    TempDir shop;
+    WriteAgreeingShop(shop.path());
+    MakeFolderOf(shop.path(), "restoring-2026-12-23-181500",
+                 {{"SALES.REC", ReadBytes(shop.path() / "SALES.REC")}});
+    fs::create_directory(shop.path() / "replaced-2026-12-23-181500");
+    fs::create_directory(shop.path() / "repairing-2026-12-23-181501");
+    const std::optional<FolderLock> held = FolderLock::Take(shop.path(), holder);
+    ASSERT_TRUE(held) << what;
+    const CommandResult result = RunWords({"check"}, shop.path());
+    if (holder == FolderUse::kRegister) {
+      EXPECT_EQ(result.status, 1) << what;
+      EXPECT_EQ(Lines(Unwrapped(result.out)).size(), 3u) << what << "\n" << result.out;
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << what << "\n" << result.out;
+    EXPECT_EQ(Unwrapped(result.out),
+              "all files agree\na " + what +
+                  " is at work in this folder, so what it is writing is not named; run tillbok "
+                  "check again once it has ended\n")
+        << what;
+  }
 }
 
 // A word's file is written under ReplacingFile's name beside its own until
