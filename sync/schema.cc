@@ -165,6 +165,15 @@ ALTER TABLE tillbok.replaced_sales
   ADD FOREIGN KEY (till_id) REFERENCES tillbok.tills,
   ADD COLUMN counted boolean;
 
+-- The rows version 1 sent, counted as its views counted them, so that no
+-- day's figures change until their till's next sync sets each as the till
+-- counts it.
+UPDATE tillbok.sales SET counted = sale_date IS NOT NULL AND subtotal_cents IS NOT NULL
+  AND sales_tax_cents IS NOT NULL AND grand_total_cents IS NOT NULL;
+UPDATE tillbok.replaced_sales SET counted = sale_date IS NOT NULL
+  AND subtotal_cents IS NOT NULL AND sales_tax_cents IS NOT NULL
+  AND grand_total_cents IS NOT NULL;
+
 -- Its columns as version 1's, so that what was granted on it stays.
 CREATE OR REPLACE VIEW tillbok.counted_sales AS
   SELECT s.till_id, s.sale_number, s.customer_name, s.address, s.city, s.state, s.zip, s.phone,

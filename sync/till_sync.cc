@@ -1,11 +1,13 @@
 #include "sync/till_sync.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "program/sales_record.h"
+#include "records/stored_sale.h"
 #include "store/hex_text.h"
 #include "sync/sale_copy.h"
 #include "sync/sale_row.h"
@@ -37,9 +39,9 @@ constexpr std::size_t kCopyPiece = 128 * 1024;
 struct HeldSale {
   std::string digest;
   bool missing;
-  // Not yet judged by the day report's rule: sent by a version before
-  // `counted`.
-  bool uncounted;
+  // Whether the day's figures count it, as the database holds it: none
+  // from a program before `counted`.
+  std::optional<bool> counted;
 };
 
 }  // namespace
@@ -86,19 +88,24 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
     std::map<int, HeldSale> held;
     for (const auto& row : database.Execute(
              "SELECT sale_number, pg_catalog.encode(digest, 'hex'), missing_since IS NOT NULL, "
-             "counted IS NULL FROM tillbok.sales WHERE till_id = $1",
+             "counted FROM tillbok.sales WHERE till_id = $1",
              {till.id})) {
+      std::optional<bool> counted;
+      if (row.at(3)) counted = *row.at(3) == "t";
       held.emplace(std::stoi(row.at(0).value()),
-                   HeldSale{row.at(1).value(), row.at(2) == "t", row.at(3) == "t"});
+                   HeldSale{row.at(1).value(), row.at(2) == "t", counted});
     }
 
     // Which sales to send, by their digests alone; each is decoded only as
     // it is sent.
     RecordDigester digester(till.key);
     std::vector<int> added;
-    // The changed sales, and after them those sent again only for `counted`.
     std::vector<int> changed;
-    std::vector<int> uncounted;
+    // Unchanged sales whose `counted` is not the till's: set alone, so that
+    // nothing else of the row changes (a row version 1 sent, or one a
+    // version before `counted` still sends).
+    std::string recounted_numbers;
+    std::string recounted_answers;
     std::vector<RecordDigest> digests(static_cast<std::size_t>(snapshot.records()) + 1);
     std::vector<bool> in_folder(kHighestSale + 1, false);
     for (int number = 1; number <= snapshot.records(); ++number) {
@@ -112,13 +119,17 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
       } else if (found->second.digest != HexText(digest) || found->second.missing) {
         changed.push_back(number);
       } else {
-        if (found->second.uncounted) uncounted.push_back(number);
+        const bool counted = ReadStoredSale(record).counted();
+        if (found->second.counted != counted) {
+          recounted_numbers += (recounted_numbers.empty() ? "{" : ",") + std::to_string(number);
+          recounted_answers += recounted_answers.empty() ? "{" : ",";
+          recounted_answers += counted ? "t" : "f";
+        }
         ++counts.unchanged;
       }
     }
     counts.added = static_cast<int>(added.size());
     counts.changed = static_cast<int>(changed.size());
-    changed.insert(changed.end(), uncounted.begin(), uncounted.end());
     std::string gone;
     for (const auto& [number, sale] : held) {
       if (sale.missing || in_folder[static_cast<std::size_t>(number)]) continue;
@@ -161,6 +172,14 @@ SyncCounts SendSales(PgConnection& database, const TillIdentity& till,
                              "), last_sent = pg_catalog.now(), missing_since = NULL "
                              "FROM pg_temp.tillbok_incoming i "
                              "WHERE s.till_id = i.till_id AND s.sale_number = i.sale_number");
+    }
+    if (!recounted_numbers.empty()) {
+      database.Execute(
+          "UPDATE tillbok.sales s SET counted = c.counted "
+          "FROM ROWS FROM (pg_catalog.unnest($2::integer[]), pg_catalog.unnest($3::boolean[])) "
+          "AS c (sale_number, counted) "
+          "WHERE s.till_id = $1 AND s.sale_number = c.sale_number",
+          {till.id, recounted_numbers + "}", recounted_answers + "}"});
     }
     if (!gone.empty()) {
       database.Execute(

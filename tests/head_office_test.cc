@@ -820,7 +820,18 @@ TEST_F(HeadOffice, VersionOneTablesMoveToVersionTwoWithEveryRow) {
     database.ExecuteScript(
         "INSERT INTO tillbok.replaced_sales SELECT *, pg_catalog.now() FROM tillbok.sales "
         "WHERE sale_number = 1");
+    // An edit at the head office, which the digests do not show.
+    database.ExecuteScript("UPDATE tillbok.sales SET city = 'EDITED' WHERE sale_number = 2");
+    // The move alone: every day's figures as they were, before any sync.
+    EnsureSchema(database);
   }
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales WHERE counted IS NULL"), "0");
+  EXPECT_EQ(Count("SELECT count(*) FROM tillbok.replaced_sales WHERE counted IS NULL"), "0");
+  ExpectViewsShowTheDayReport(shop_, "Front", 1);
+  // A row counted otherwise than the till counts it, and one a program of
+  // version 1 still running sent without `counted`.
+  Query("UPDATE tillbok.sales SET counted = NOT counted WHERE sale_number = 3");
+  Query("UPDATE tillbok.sales SET counted = NULL WHERE sale_number = 4");
 
   const CommandResult moved = Sync({connection}, shop_);
   ASSERT_EQ(moved.status, 0) << moved.err;
@@ -829,6 +840,8 @@ TEST_F(HeadOffice, VersionOneTablesMoveToVersionTwoWithEveryRow) {
   EXPECT_EQ(Count("SELECT version FROM tillbok.schema_version"), "2");
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.sales WHERE counted IS NOT NULL"), "12");
   EXPECT_EQ(Count("SELECT count(*) FROM tillbok.replaced_sales"), "1");
+  // Setting `counted` changed nothing else of a row.
+  EXPECT_EQ(Count("SELECT city FROM tillbok.sales WHERE sale_number = 2"), "EDITED");
   EXPECT_EQ(Count("SELECT count(*) FROM pg_constraint WHERE contype = 'f' AND conrelid IN "
                   "('tillbok.sales'::regclass, 'tillbok.replaced_sales'::regclass)"),
             "2");
