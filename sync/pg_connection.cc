@@ -77,16 +77,23 @@ std::string ConnectionStringProblem(const std::string& connection) {
     return "the connection string cannot be used: " + problem;
   }
   bool password = false;
+  bool key_passphrase = false;
   for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
-    if (std::string_view(option->keyword) == "password" && option->val != nullptr &&
-        option->val[0] != '\0') {
-      password = true;
-    }
+    if (option->val == nullptr || option->val[0] == '\0') continue;
+    const std::string_view keyword = option->keyword;
+    password = password || keyword == "password";
+    key_passphrase = key_passphrase || keyword == "sslpassword";
   }
   PQconninfoFree(options);
   if (password) {
     return "the connection string holds a password; put it in ~/.pgpass (or the file "
            "PGPASSFILE names) instead, where only you can read it";
+  }
+  // The string stands in a unit file, a script or the shell's history.
+  if (key_passphrase) {
+    return "the connection string holds the client key's passphrase (sslpassword); put it in "
+           "~/.pg_service.conf (or the file PGSERVICEFILE names) with service=NAME instead, "
+           "where only you can read it";
   }
   return "";
 }

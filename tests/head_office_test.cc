@@ -944,6 +944,8 @@ TEST(SyncArguments, RefusedWithStatusTwoAndNoPasswordShown) {
   } const cases[] = {
       {{"host=/tmp password=s3cret-word"}, "holds a password"},
       {{"postgresql://till:s3cret-word@server/shop"}, "holds a password"},
+      {{"host=/tmp sslpassword=s3cret-word"}, "holds the client key's passphrase"},
+      {{"postgresql://server/shop?sslpassword=s3cret-word"}, "holds the client key's"},
       {{"host=/tmp port"}, "the connection string cannot be used: missing \"=\" after \"port\""},
       // Unreadable, with the password in a place libpq's message repeats.
       {{"postgresql://till:s3cret-word%zz@server/shop"}, "holds a password, so libpq's reason"},
