@@ -28,10 +28,6 @@ constexpr std::string_view kPartialPrefix = "partial-";
 constexpr std::string_view kReplacedPrefix = "replaced-";
 constexpr std::string_view kNothingChanged = "; nothing was changed";
 
-std::string Shown(const std::filesystem::path& folder, std::string_view name) {
-  return (folder / name).string();
-}
-
 // The last name of a path as given, "x" for "a/x/" too.
 std::string LastName(const std::filesystem::path& path) {
   std::string text = path.string();
@@ -252,7 +248,7 @@ std::vector<std::string> PresentFiles(int shop_folder, const std::filesystem::pa
 // restore, which may be less than it has now: going back to it is whole.
 bool IsReplacedFolderOf(int backup_folder, const std::filesystem::path& backup, int shop_folder) {
   if (!LastName(backup).starts_with(kReplacedPrefix)) return false;
-  const FileHandle parent(::openat(backup_folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileHandle parent = TryOpenFolderIn(backup_folder, "..");
   return parent.get() >= 0 && SameFile(parent.get(), shop_folder);
 }
 

@@ -44,7 +44,7 @@ std::string CentsText(Cents cents) {
 // on one line however large it is.
 std::string RunningText(double value) {
   if (const std::string_view none = NotAnAmount(value); !none.empty()) return std::string(none);
-  if (std::fabs(value) < kLargestAddedAmount) return CentsText(ReceiptCents(value));
+  if (const std::optional<Cents> cents = AddedCents(value)) return CentsText(*cents);
   std::array<char, 32> text;
   const char* const end =
       std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific)

@@ -92,12 +92,6 @@ bool SameStart(int a, int b, off_t length, std::string_view shown_a, std::string
   return true;
 }
 
-off_t SizeOf(int fd, std::string_view shown) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0) ThrowError(shown, errno);
-  return status.st_size;
-}
-
 // The files of a repaired-... folder that its repair cut short, when that is
 // what it is: each of its files the start of the shop's own, and one of them
 // shorter and still to be mended. Empty otherwise.
@@ -111,8 +105,8 @@ std::vector<std::string> CutCopies(int shop_folder, int kept, const std::string&
     const FileHandle copy = OpenStoredFile(kept, file.name);
     const FileHandle own = OpenStoredFile(shop_folder, file.name);
     if (copy.get() < 0 || own.get() < 0) return {};
-    const off_t copy_size = SizeOf(copy.get(), shown);
-    const off_t own_size = SizeOf(own.get(), file.name);
+    const off_t copy_size = FileSize(copy.get(), shown);
+    const off_t own_size = FileSize(own.get(), file.name);
     if (copy_size > own_size || !SameStart(copy.get(), own.get(), copy_size, shown, file.name)) {
       return {};
     }

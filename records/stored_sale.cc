@@ -51,6 +51,11 @@ std::string_view NotAnAmount(double stored) {
   return "";
 }
 
+std::optional<Cents> AddedCents(double stored) {
+  if (!std::isfinite(stored) || std::fabs(stored) >= kLargestAddedAmount) return std::nullopt;
+  return ReceiptCents(stored);
+}
+
 SaleDay SaleDayOf(std::string_view stored_date) {
   const std::optional<std::chrono::year_month_day> day = ParseSaleDate(stored_date);
   if (!day) return {std::nullopt, "no real day"};

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/amount_text.h"
+
 namespace tillbok {
 
 // How a stored sale was paid, from its CASH? and CR CARD? answers as the
@@ -33,6 +35,10 @@ std::string_view NotAnAmount(double stored);
 // Amounts from this size on are left out of a day's figures, so that 9,999
 // of them add up in cents without overflow; no receipt's picture holds one.
 inline constexpr double kLargestAddedAmount = 1e12;
+
+// A stored amount in the cents its receipt shows, where a day's figures can
+// add it: none for one that is not finite or is kLargestAddedAmount or more.
+std::optional<Cents> AddedCents(double stored);
 
 // A SaleDate as the day a day's figures count it on: a real day of the
 // calendar from year 1 (the head office's dates have no year 0), or why

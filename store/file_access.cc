@@ -149,10 +149,6 @@ namespace {
 
 constexpr mode_t kOwnerOnlyFolder = S_IRWXU;
 
-std::string Shown(const std::filesystem::path& folder, std::string_view name) {
-  return (folder / name).string();
-}
-
 // Makes folder `name` of `parent`, owner-only: false when anything has the
 // name already. Throws ToolError naming `shown`.
 bool MadeFolder(int parent, const std::string& name, std::string_view shown) {
@@ -219,6 +215,16 @@ void CheckCopy(int folder, const std::string& name, std::string_view bytes, mode
     throw ToolError(std::string(shown) + ": reads back different");
   }
   if (copy.mode != mode) throw ToolError(std::string(shown) + ": its mode reads back different");
+}
+
+std::string Shown(const std::filesystem::path& folder, std::string_view name) {
+  return (folder / name).string();
+}
+
+off_t FileSize(int fd, std::string_view what) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) ThrowError(what, errno);
+  return status.st_size;
 }
 
 }  // namespace tillbok

@@ -75,6 +75,11 @@ FileHandle CreateNewFile(int folder, std::string_view name);
 // The reads and writes at an offset of program/positioned_io.h, and its
 // flush, each failure a ToolError naming `what`.
 
+// `name` in `folder`, as messages show it.
+std::string Shown(const std::filesystem::path& folder, std::string_view name);
+// The size of an open file. Throws ToolError naming `what`.
+off_t FileSize(int fd, std::string_view what);
+
 // Up to `length` bytes at `offset`: the count read, short only at the end.
 std::size_t ReadAt(int fd, char* bytes, std::size_t length, off_t offset, std::string_view what);
 // Writes every byte at `offset`.

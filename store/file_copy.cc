@@ -35,12 +35,6 @@ class Digest {
   std::uint64_t value_ = 0xcbf29ce484222325u;
 };
 
-off_t SizeOf(int fd, std::string_view what) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0) ThrowError(what, errno);
-  return status.st_size;
-}
-
 // Calls `visit` with each block of the file's first `size` bytes, at a
 // multiple of kBlock, that holds anything but zeros, in order, each read
 // under a shared lock on its bytes. A block
@@ -74,7 +68,7 @@ void ForEachBlock(int fd, off_t size, std::string_view what,
 }  // namespace
 
 FileContent ContentOf(int fd, std::string_view what) {
-  const off_t size = SizeOf(fd, what);
+  const off_t size = FileSize(fd, what);
   Digest digest;
   ForEachBlock(fd, size, what, [&](off_t at, std::string_view bytes) {
     digest.Add(static_cast<std::uint64_t>(at));
@@ -86,7 +80,7 @@ FileContent ContentOf(int fd, std::string_view what) {
 
 FileContent CopyFile(int from, std::string_view from_shown, int to, const std::string& name,
                      mode_t mode, std::string_view shown) {
-  const off_t size = SizeOf(from, from_shown);
+  const off_t size = FileSize(from, from_shown);
   const FileHandle copy = CreateNewFile(to, name);
   Digest digest;
   ForEachBlock(from, size, from_shown, [&](off_t at, std::string_view bytes) {

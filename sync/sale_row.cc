@@ -4,7 +4,6 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
-#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
@@ -111,12 +110,7 @@ SaleRow DecodeSaleRow(int number, std::string_view record, const RecordDigest& d
     row.item_text[line] = TextOf(record, kItemText[line]);
   }
   row.amounts = DecodeAmounts(record);
-  for (int i = 0; i < kSaleAmounts; ++i) {
-    const double amount = row.amounts[i];
-    if (std::isfinite(amount) && std::fabs(amount) < kLargestAddedAmount) {
-      row.cents[i] = ReceiptCents(amount);
-    }
-  }
+  for (int i = 0; i < kSaleAmounts; ++i) row.cents[i] = AddedCents(row.amounts[i]);
   row.tax_exempt = row.amounts[kSalesTaxAmount] == 0;
   row.digest = digest;
   return row;
